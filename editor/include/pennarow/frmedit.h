@@ -1,0 +1,124 @@
+#pragma once
+
+// The program's one window: drive, folder and file lists, the boxes of a track's info block
+// and the four commands. Every control is a child whose objectName is its name
+// ("txtName", "File1", "lblLabel_4", ...), so it can be found with findChild.
+
+#include <pennarow/message_sink.h>
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace pennarow {
+
+class frmEdit : public QWidget {
+    Q_OBJECT
+
+public:
+    // Messages go to real message boxes.
+    explicit frmEdit(QWidget* parent = nullptr);
+    // Messages go to `sink`, which must outlive the window.
+    explicit frmEdit(MessageSink& sink, QWidget* parent = nullptr);
+    ~frmEdit() override;
+
+    // The folder that holds the program (where Check2.bat is written), without a trailing
+    // separator. Set from the executable's location when the window is created.
+    const std::filesystem::path& appFolder() const { return AppFolder; }
+    void setAppFolder(const std::filesystem::path& folder);
+
+    // What Exit does after its clean-up; by default the application's event loop ends.
+    void setExitAction(std::function<void()> action);
+
+    // Opens a folder in Dir1 as a double-click on it would, so that File1 follows.
+    // An unreadable folder is reported, changes nothing and gives false.
+    bool setDirPath(const std::filesystem::path& folder);
+    const std::filesystem::path& dirPath() const { return dirPath_; }
+
+    // Lists a folder's track files in File1 without touching Dir1. An unreadable folder is
+    // reported, changes nothing and gives false.
+    bool setFileListFolder(const std::filesystem::path& folder);
+    const std::filesystem::path& fileListFolder() const { return fileFolder_; }
+
+    // Selects the file of that name (no folder, native bytes) in File1, which is File1's
+    // Click; selecting the selected file again reads it again. False when File1 lacks it.
+    bool selectTrackFile(const std::filesystem::path& fileName);
+    // The name of the file selected in File1, empty when none is.
+    std::filesystem::path selectedFileName() const;
+
+    void setVisible(bool visible) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void cmdSave_Click();
+    void cmdHelp_Click();
+    void cmdAbout_Click();
+    void cmdExit_Click();
+
+    void createControls();
+    void connectControls();
+    void showStartFolder();
+    bool fillDriveList();
+    void followDrive(const std::filesystem::path& folder);
+    bool fillDirList(const std::filesystem::path& folder);
+    void Dir1_Activated(QListWidgetItem* item);
+    void File1_SelectionChanged();
+    void File1_ItemClicked(QListWidgetItem* item);
+    bool targetIsShownTrack(const std::filesystem::path& trackFilePath);
+    void tidyLapBoxes();
+    void message(MessageIcon icon, const QString& text);
+
+    QListWidget* File1 = nullptr;
+    QListWidget* Dir1 = nullptr;
+    QComboBox* Drive1 = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdAbout = nullptr;
+    QPushButton* cmdHelp = nullptr;
+    QLineEdit* txtPath = nullptr;
+    QLineEdit* txtName = nullptr;
+    QLineEdit* txtCountry = nullptr;
+    QLineEdit* txtLaps = nullptr;
+    QLineEdit* txtLength = nullptr;
+    QLineEdit* txtWare = nullptr;
+    QLineEdit* txtQLap = nullptr;
+    QLineEdit* txtRLap = nullptr;
+    QLineEdit* txtYear = nullptr;
+    QLineEdit* txtEvent = nullptr;
+    QLineEdit* txtSlot = nullptr;
+    QLineEdit* lblAuthor = nullptr;
+    QPlainTextEdit* txtMisc = nullptr;
+
+    std::unique_ptr<MessageSink> ownSink_;
+    MessageSink* sink_;
+    std::function<void()> exitAction_;
+    std::filesystem::path AppFolder;
+    std::filesystem::path dirPath_;    // the folder open in Dir1
+    std::filesystem::path fileFolder_; // the folder File1 lists
+    int driveIndex_ = -1;              // Drive1's entry before its latest change
+    // The file whose values the boxes show: the last one read successfully, empty after a
+    // failed read. Save writes into nothing else.
+    std::filesystem::path shownTrack_;
+    // The Desc value as read, so that an unedited txtMisc writes back its own line breaks.
+    std::string miscRead_;
+    bool pressOnSelected_ = false;
+    bool centred_ = false;
+};
+
+} // namespace pennarow
