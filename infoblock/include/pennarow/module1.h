@@ -13,25 +13,32 @@
 
 namespace pennarow {
 
-inline constexpr std::size_t kBlockSize = 4000;  // bytes of the file the block occupies
-inline constexpr std::size_t kReadSize = 2000;   // bytes the reader looks at
+inline constexpr std::size_t kBlockSize = 4000; // bytes of the file the block occupies
+inline constexpr std::size_t kReadSize = 2000;  // bytes the reader looks at
 inline constexpr std::string_view kMagic = "#ZQ3INFO|Name|";
 inline constexpr std::string_view kNoneEntered = "None Entered";
+
+// The credit that every written block carries under its Created key. Its length fixes where
+// the size limit falls, and it must hold no bar.
+inline constexpr std::string_view kCreatedText =
+    "Made with a ZQ3 track editing tool by its authors. See License.txt on distributing the track";
+static_assert(kCreatedText.size() == 92);
+static_assert(kCreatedText.find('|') == std::string_view::npos);
 
 enum class ReadOutcome { Supported, NotSupported, ReadFailed };
 
 struct ReadResult {
     ReadOutcome outcome = ReadOutcome::ReadFailed;
-    TrackInfo info;          // set for Supported
-    std::error_code error;   // why, for ReadFailed
+    TrackInfo info;        // set for Supported
+    std::error_code error; // why, for ReadFailed
 };
 
 enum class WriteOutcome { Written, TooLong, WriteFailed };
 
 struct WriteResult {
     WriteOutcome outcome = WriteOutcome::WriteFailed;
-    std::size_t length = 0;  // the block's length in characters, set for TooLong
-    std::error_code error;   // why, for WriteFailed
+    std::size_t length = 0; // the block's length in characters, set for TooLong
+    std::error_code error;  // why, for WriteFailed
 };
 
 // Opens the file, tests the magic and walks the first 2000 bytes.
@@ -43,7 +50,8 @@ WriteResult WriteTrackInfo(const std::filesystem::path& trackFilePath, const Tra
 // True when the first 14 bytes equal the magic, letter case aside.
 bool HasMagic(std::string_view fileStart);
 
-// The block for these fields without its NUL fill; may be longer than 4000 characters.
+// The block for these fields without its NUL fill; may be longer than 4000 characters. An
+// empty lap field is written as "None Entered".
 std::string ComposeBlock(const TrackInfo& info);
 
 // The fields the reader finds in the first bytes of a file (at most 2000 are looked at;

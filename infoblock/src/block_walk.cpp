@@ -1,0 +1,136 @@
+#include <pennarow/module1.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+// The reader does not split the block at its bars: it slides a window over the buffer looking
+// for each key in turn, with a bound at position 1000 and a fall-back position for missing
+// keys. Which fields a damaged or over-long block yields depends on every step of that walk,
+// so this code keeps its state (the last token read, the 1-based scan position and the
+// fall-back position) exactly, and only replaces the position-by-position loops with searches
+// that end in the same state.
+
+namespace pennarow {
+
+namespace {
+
+constexpr int kKeyBound = 1000; // a key is found only when it begins at or before this position
+constexpr int kBufferEnd = static_cast<int>(kReadSize);
+
+struct FieldRule {
+    std::string_view key;
+    std::string TrackInfo::*field;
+    int valueEnd; // the last position a value may be gathered from
+};
+
+constexpr std::array<FieldRule, 12> kFields{{
+    {"|Name|", &TrackInfo::Name, kBufferEnd},
+    {"Country|", &TrackInfo::Country, kBufferEnd},
+    {"Author|", &TrackInfo::Author, kBufferEnd},
+    {"Year|", &TrackInfo::Year, kBufferEnd},
+    {"Event|", &TrackInfo::Event, kBufferEnd},
+    {"Desc|", &TrackInfo::Desc, kBufferEnd},
+    {"Laps|", &TrackInfo::Laps, kBufferEnd},
+    {"Slot|", &TrackInfo::Slot, kBufferEnd},
+    {"Tyre|", &TrackInfo::Tyre, kKeyBound},
+    {"LengthMeters|", &TrackInfo::LengthMeters, kKeyBound},
+    {"LapRecord|", &TrackInfo::LapRecord, kKeyBound},
+    {"LapRecordQualify|", &TrackInfo::LapRecordQualify, kKeyBound},
+}};
+
+constexpr std::size_t kName = 0;
+constexpr std::size_t kLastWithFallBack = 8; // Tyre; LengthMeters and later keep their position
+constexpr std::size_t kLapRecord = 10;
+
+class Walk {
+public:
+    explicit Walk(std::string_view input) {
+        buffer_.fill(' ');
+        const std::size_t used = std::min(input.size(), buffer_.size());
+        std::copy_n(input.begin(), used, buffer_.begin());
+        token_ = Text(1, static_cast<int>(kMagic.size()));
+    }
+
+    TrackInfo Run() {
+        TrackInfo info;
+        for (std::size_t i = 0; i < kFields.size(); ++i) {
+            const FieldRule& rule = kFields[i];
+            Search(rule.key);
+            std::string value = Gather(rule.valueEnd);
+            ApplyPositionRule(i);
+            if (i >= kLapRecord && value == kNoneEntered)
+                value.clear();
+            info.*rule.field = std::move(value);
+        }
+        return info;
+    }
+
+private:
+    // `count` characters from 1-based position `pos`; callers stay inside the buffer.
+    std::string_view Text(int pos, int count) const {
+        return std::string_view(buffer_.data(), buffer_.size())
+            .substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(count));
+    }
+
+    // Reads the windows at scanPos_, scanPos_ + 1, ... up to position 1000 until one equals the
+    // key, then moves scanPos_ to just after the key (or to 1000 + its length when missing).
+    void Search(std::string_view key) {
+        const int length = static_cast<int>(key.size());
+        if (token_ != key && scanPos_ <= kKeyBound) {
+            const std::string_view area = Text(scanPos_, kKeyBound - scanPos_ + length);
+            const std::size_t at = area.find(key);
+            if (at == std::string_view::npos) {
+                token_ = Text(kKeyBound, length);
+                scanPos_ = kKeyBound + 1;
+            } else {
+                const int pos = scanPos_ + static_cast<int>(at);
+                token_ = Text(pos, length);
+                scanPos_ = pos + 1;
+            }
+        }
+        scanPos_ += length - 1;
+    }
+
+    // Takes characters from scanPos_ up to the next bar, but none after position `valueEnd`.
+    std::string Gather(int valueEnd) {
+        if (token_ == "|" || scanPos_ > valueEnd)
+            return {};
+        const std::string_view rest = Text(scanPos_, valueEnd - scanPos_ + 1);
+        const std::size_t bar = rest.find('|');
+        if (bar == std::string_view::npos) {
+            token_ = Text(valueEnd, 1);
+            scanPos_ = valueEnd + 1;
+            return std::string(rest);
+        }
+        scanPos_ += static_cast<int>(bar) + 1;
+        token_ = Text(scanPos_ - 1, 1);
+        return std::string(rest.substr(0, bar));
+    }
+
+    void ApplyPositionRule(std::size_t field) {
+        if (field == kName) {
+            if (scanPos_ > kKeyBound)
+                scanPos_ = 1;
+            lastGoodPos_ = scanPos_;
+        } else if (field <= kLastWithFallBack) {
+            if (scanPos_ > kKeyBound)
+                scanPos_ = lastGoodPos_;
+            lastGoodPos_ = scanPos_;
+        }
+    }
+
+    std::array<char, kReadSize> buffer_{};
+    std::string_view token_;
+    int scanPos_ = 8;
+    int lastGoodPos_ = 0;
+};
+
+} // namespace
+
+TrackInfo WalkBlock(std::string_view buffer) {
+    return Walk(buffer).Run();
+}
+
+} // namespace pennarow
