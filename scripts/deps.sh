@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/deps.sh run|test
+# Usage: scripts/deps.sh run|test|shot
 set -euo pipefail
 
 run_pkgs=(cmake g++ make qt6-base-dev)
 test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev)
+# scripts/screenshot.sh: a virtual X display, a way to click in it, and a way to capture it.
+shot_pkgs=("${run_pkgs[@]}" xvfb xauth xdotool x11-apps netpbm)
 
 case "${1:-}" in
   run) pkgs=("${run_pkgs[@]}") ;;
   test) pkgs=("${test_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  shot) pkgs=("${shot_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh folder of our own, as a user would with
+# `cmake --install build --prefix ~/.local`, checks what landed where, and starts the
+# installed program to see that it runs from there.
+# Usage: install_test.sh BUILD_DIR PREFIX
+set -euo pipefail
+build=$1
+prefix=$2
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -x "$prefix/bin/pennarow" ] || fail "no executable at bin/pennarow"
+
+desktop=$prefix/share/applications/pennarow.desktop
+[ -f "$desktop" ] || fail "no share/applications/pennarow.desktop"
+for line in '[Desktop Entry]' 'Type=Application' 'Name=Pennarow' 'Exec=pennarow' \
+  'Icon=pennarow' 'Categories=Utility;Game;'; do
+  grep -qxF "$line" "$desktop" || fail "pennarow.desktop lacks the line $line"
+done
+
+for size in 16 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/pennarow.png
+  [ -f "$icon" ] || fail "no icon at hicolor/${size}x${size}"
+  # Width and height stand in bytes 17 to 24 of a PNG's header.
+  dims=$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')
+  [ "$dims" = " 0 0 0 $size 0 0 0 $size" ] || fail "hicolor/${size}x${size} icon is$dims"
+done
+
+# Started from an unrelated folder, the installed program must come up and keep running
+# until it is told to stop.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rc=0
+(cd "$work" && QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/pennarow") || rc=$?
+[ "$rc" -eq 124 ] || fail "the installed program ended by itself with status $rc"
+echo "installed layout and start-up: ok"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds Pennarow, starts it on a virtual X display in a folder of a few made-up tracks, clicks
+# the first track and saves a picture of the window as docs/window.png.
+# Usage: scripts/screenshot.sh [output.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$(realpath -m "${1:-docs/window.png}")
+scripts/deps.sh shot
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPENNAROW_BENCH=OFF
+cmake --build build-run -j"$(nproc)" --target pennarow pennarow_make_track
+
+tracks=$(mktemp -d)
+trap 'rm -rf "$tracks"' EXIT
+make_track() { "$root/build-run/app/pennarow_make_track" "$tracks/$1" "${@:2}"; }
+make_track "Bellhaven.dat" Name="Bellhaven Ring" Country="Scotland" Author="R. Quarry" \
+  Year=1997 Event="F1" Laps=58 Slot=3 Tyre=24576 LengthMeters=4381 \
+  LapRecord="1:22.417" LapRecordQualify="1:20.906" \
+  Desc="Fast sweepers along the loch, a tight hairpin before the pits."
+make_track "Coastline.dat" Name="Coastline Park" Country="Portugal" Author="M. Serra" \
+  Year=1999 Event="Cart" Laps=72 Slot=5 Tyre=30000 LengthMeters=2950
+make_track "Dunmore Hill.dat" Name="Dunmore Hill" Country="Ireland" Author="K. Walsh" \
+  Year=2001 Event="F3" Laps=40 Slot=11 Tyre=18000 LengthMeters=3608 LapRecord="1:31.002"
+make_track "Kestrel.DAT" Name="Kestrel Raceway" Country="Canada" Author="J. Tremblay" \
+  Year=1998 Event="F1" Laps=69 Slot=7 Tyre=20480 LengthMeters=4421
+
+# Under the virtual display: wait for the window, click the first file in the file list (it
+# sits at the window's top left), let the boxes fill, then capture the window alone.
+shoot() {
+  set -euo pipefail
+  cd "$1"
+  "$2" &
+  app=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pennarow$' | head -n 1)
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+  xdotool mousemove $((X + WIDTH + 50)) $((Y + HEIGHT + 50))
+  sleep 1
+  xwd -silent -id "$wid" | xwdtopnm 2>/dev/null | pnmtopng >"$3"
+  kill "$app"
+}
+export -f shoot
+xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+  bash -c 'shoot "$@"' shoot "$tracks" "$root/build-run/app/pennarow" "$out"
+echo "Saved $out"
