@@ -25,13 +25,15 @@ make_track "Kestrel.DAT" Name="Kestrel Raceway" Country="Canada" Author="J. Trem
   Year=1998 Event="F1" Laps=69 Slot=7 Tyre=20480 LengthMeters=4421
 
 # Under the virtual display: wait for the window, click the first file in the file list (it
-# sits at the window's top left), let the boxes fill, then capture the window alone.
-shoot() {
+# sits at the window's top left), let the boxes fill, then capture the window alone. A script
+# text rather than a function, since xvfb-run's shell drops exported functions.
+shoot='
   set -euo pipefail
   cd "$1"
+  export XDG_RUNTIME_DIR=$(mktemp -d)
   "$2" &
   app=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pennarow$' | head -n 1)
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^Pennarow\$" | head -n 1)
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   xdotool mousemove $((X + 30)) $((Y + 10)) click 1
@@ -39,8 +41,7 @@ shoot() {
   sleep 1
   xwd -silent -id "$wid" | xwdtopnm 2>/dev/null | pnmtopng >"$3"
   kill "$app"
-}
-export -f shoot
+'
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-  bash -c 'shoot "$@"' shoot "$tracks" "$root/build-run/app/pennarow" "$out"
+  bash -c "$shoot" shoot "$tracks" "$root/build-run/app/pennarow" "$out"
 echo "Saved $out"

@@ -23,9 +23,9 @@ done
 for size in 16 32 48 64 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/pennarow.png
   [ -f "$icon" ] || fail "no icon at hicolor/${size}x${size}"
-  # Width and height stand in bytes 17 to 24 of a PNG's header.
-  dims=$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')
-  [ "$dims" = " 0 0 0 $size 0 0 0 $size" ] || fail "hicolor/${size}x${size} icon is$dims"
+  # Width and height stand big-endian in bytes 17 to 24 of a PNG's header.
+  dims=$(od -An -tu4 --endian=big -j16 -N8 "$icon" | xargs)
+  [ "$dims" = "$size $size" ] || fail "hicolor/${size}x${size} icon is $dims"
 done
 
 # Started from an unrelated folder, the installed program must come up and keep running
