@@ -10,8 +10,11 @@ scripts/deps.sh shot
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPENNAROW_BENCH=OFF
 cmake --build build-run -j"$(nproc)" --target pennarow pennarow_make_track
 
-tracks=$(mktemp -d)
-trap 'rm -rf "$tracks"' EXIT
+base=$(mktemp -d)
+trap 'rm -rf "$base"' EXIT
+tracks=$base/Tracks
+mkdir -p "$tracks/Classic" "$tracks/Rally" "$base/runtime"
+chmod 700 "$base/runtime"
 make_track() { "$root/build-run/app/pennarow_make_track" "$tracks/$1" "${@:2}"; }
 make_track "Bellhaven.dat" Name="Bellhaven Ring" Country="Scotland" Author="R. Quarry" \
   Year=1997 Event="F1" Laps=58 Slot=3 Tyre=24576 LengthMeters=4381 \
@@ -30,7 +33,6 @@ make_track "Kestrel.DAT" Name="Kestrel Raceway" Country="Canada" Author="J. Trem
 shoot='
   set -euo pipefail
   cd "$1"
-  export XDG_RUNTIME_DIR=$(mktemp -d)
   "$2" &
   app=$!
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^Pennarow\$" | head -n 1)
@@ -42,6 +44,6 @@ shoot='
   xwd -silent -id "$wid" | xwdtopnm 2>/dev/null | pnmtopng >"$3"
   kill "$app"
 '
-xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+XDG_RUNTIME_DIR=$base/runtime xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
   bash -c "$shoot" shoot "$tracks" "$root/build-run/app/pennarow" "$out"
 echo "Saved $out"
