@@ -1,0 +1,45 @@
+#pragma once
+
+// The text of Check2.bat, the script that runs the checker copy beside a saved track, in both
+// styles: the five batch lines for the Windows command interpreter and a POSIX sh script with
+// the same steps. Pure functions, so that both can be tested on any machine.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace pennarow {
+
+inline constexpr std::string_view kCheckerName = "Check.exe";
+inline constexpr std::string_view kCheckerCopyName = "$$AA$$.exe";
+inline constexpr std::string_view kScriptName = "Check2.bat";
+
+// True when the text holds a character that means something to the command interpreter
+// (& | < > ^ % "); for such a folder or file name the checker is not launched at all.
+template <class Char> bool HasInterpreterCharacter(std::basic_string_view<Char> text) {
+    constexpr std::string_view special = "&|<>^%\"";
+    return std::any_of(text.begin(), text.end(), [&](Char c) {
+        return std::any_of(special.begin(), special.end(),
+                           [c](char s) { return c == static_cast<Char>(s); });
+    });
+}
+
+// The five batch lines, each ended by CR LF: make the drive current, go to its root, go to the
+// track's folder, run the copy on the bare file name (unquoted) and delete the copy. The drive
+// is the first two characters of driveText. All texts are 8-bit bytes.
+std::string ComposeWindowsScript(std::string_view driveText, std::string_view trackFolder,
+                                 std::string_view trackFileName);
+
+// The text as one single-quoted sh word: each ' is written as '\'' so that nothing in it is
+// expanded or split.
+std::string QuoteForShell(std::string_view text);
+
+// The same steps for /bin/sh, one per line. Every name is single-quoted and the file name is
+// one argument. A failed cd ends the script so that no later line acts in the wrong folder. The
+// script holds the copy open while it runs and removes it only if the name still denotes that
+// same file, so a later save's copy is left to the later script. wine, when not empty, is the
+// program that runs a Windows checker.
+std::string ComposePosixScript(std::string_view trackFolder, std::string_view trackFileName,
+                               std::string_view wine = {});
+
+} // namespace pennarow
