@@ -20,14 +20,15 @@ template <class Char> constexpr Char Separator(PathStyle style) {
     return style == PathStyle::Windows ? Char('\\') : Char('/');
 }
 
-// A root folder ("C:\", exactly three characters, or "/") already ends in its separator and is
-// joined to the name directly; any other folder gets one separator between.
+// A root folder (a drive root such as "C:\", of exactly three characters ending in "\", or "/")
+// already ends in its separator and is joined to the name directly; any other folder gets one
+// separator between.
 template <class Char>
 std::basic_string<Char> JoinFolderAndName(const std::basic_string<Char>& folder,
                                           const std::basic_string<Char>& name,
                                           PathStyle style = kNativeStyle) {
-    const bool isRoot = style == PathStyle::Windows ? folder.size() == 3 : folder.size() == 1 &&
-                                                                                folder[0] == Char('/');
+    const bool isRoot = folder.size() == (style == PathStyle::Windows ? 3u : 1u) &&
+                        folder.back() == Separator<Char>(style);
     if (isRoot)
         return folder + name;
     return folder + Separator<Char>(style) + name;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs Windows test programs under Wine in a throw-away prefix.
+#   wine-test.sh DIR setup            make a fresh prefix in DIR and start Wine's server
+#   wine-test.sh DIR run PROGRAM ...  run one GoogleTest program; fails unless all its tests pass
+#   wine-test.sh DIR stop             stop the server and remove the prefix
+set -uo pipefail
+
+dir=$1
+action=$2
+shift 2
+
+wine=${PENNAROW_WINE64:-/usr/lib/wine/wine64}
+wineserver=${PENNAROW_WINESERVER:-/usr/lib/wine/wineserver}
+
+export WINEPREFIX=$dir/prefix
+# A home of its own: works when HOME is unset (CI as root) and keeps Wine's links to the user's
+# folders away from the real home.
+export HOME=$dir/home
+export WINEDEBUG=-all
+# Console programs only: no display, no Mono or Gecko installs, no desktop menu entries.
+export DISPLAY=
+unset WAYLAND_DISPLAY
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+# Wine's server and its helper programs outlive the program they start for; with their
+# output in a file of ours they never hold ctest's pipe open.
+start_server() {
+    # Exits by itself half a minute after the last program, should `stop` never run.
+    "$wineserver" -p 30 </dev/null >>"$dir/wineserver.log" 2>&1 || true
+}
+
+case $action in
+setup)
+    "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX" "$HOME"
+    mkdir -p "$WINEPREFIX" "$HOME"
+    start_server
+    if ! "$wine" wineboot -i </dev/null >"$dir/wineboot.log" 2>&1; then
+        echo "Wine could not create its prefix in $WINEPREFIX:"
+        cat "$dir/wineboot.log"
+        exit 1
+    fi
+    echo "Wine prefix ready in $WINEPREFIX"
+    ;;
+run)
+    program=$1
+    shift
+    start_server
+    out=$(mktemp "$dir/run.XXXXXX")
+    "$wine" "$program" "$@" </dev/null >"$out" 2>&1
+    rc=$?
+    tr -d '\r' <"$out"
+    # A program Wine could not start prints no summary, whatever code it exits with.
+    if ! grep -Eq '^\[  PASSED  \] [1-9][0-9]* tests?\.' "$out"; then
+        [ $rc -ne 0 ] || rc=1
+        echo "No passing GoogleTest summary from $program (exit code $rc)."
+    fi
+    rm -f "$out"
+    exit $rc
+    ;;
+stop)
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX" "$HOME"
+    ;;
+*)
+    echo "usage: $0 DIR setup|run PROGRAM [ARGS...]|stop" >&2
+    exit 2
+    ;;
+esac
