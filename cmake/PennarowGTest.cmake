@@ -12,8 +12,11 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 # SYSTEM keeps warnings from GoogleTest's headers out of our -Werror builds.
 add_subdirectory(${PENNAROW_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gtest_main ALIAS gtest_main)
+foreach(lib gtest gtest_main)
+  if(NOT TARGET GTest::${lib})
+    add_library(GTest::${lib} ALIAS ${lib})
+  endif()
+endforeach()
 
 # The test programs cannot run on the build machine, so their cases are not listed here.
 # Instead each test program is recorded, and the native build runs it whole under Wine.
