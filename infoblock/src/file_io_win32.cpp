@@ -63,6 +63,12 @@ FileHandle OpenRegular(const std::filesystem::path& file, DWORD access, DWORD sh
         error = std::make_error_code(std::errc::is_a_directory);
         return FileHandle(INVALID_HANDLE_VALUE);
     }
+    // Windows refuses to open a read-only file for writing, but Wine run by root does not;
+    // the attribute is honoured here so that such a file is never written.
+    if ((access & GENERIC_WRITE) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        error = std::error_code(ERROR_ACCESS_DENIED, std::system_category());
+        return FileHandle(INVALID_HANDLE_VALUE);
+    }
     size.LowPart = info.nFileSizeLow;
     size.HighPart = static_cast<LONG>(info.nFileSizeHigh);
     return handle;

@@ -69,7 +69,7 @@ TEST(WindowsFiles, TrackPathWithCharactersOutsideTheCodePageOpensAndSaves) {
     const WriteResult written = WriteTrackInfo(file, changed);
     ASSERT_EQ(written.outcome, WriteOutcome::Written) << written.error.message();
     EXPECT_EQ(ReadTrackInfo(file).info, changed);
-    EXPECT_EQ(TempFolder::Read(file), TrackBytes(changed));
+    EXPECT_TRUE(TempFolder::Read(file) == TrackBytes(changed));
 
     // Never created: a missing file with such a name stays missing.
     const std::filesystem::path missing = folder / L"\u0436missing.dat";
@@ -112,7 +112,7 @@ TEST(WindowsFiles, ReadOnlyFileIsReadButNotWritten) {
 
     // Lets the folder be removed afterwards.
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(TempFolder::Read(file), bytes);
+    EXPECT_TRUE(TempFolder::Read(file) == bytes);
 }
 
 TEST(WindowsFiles, FileHeldOpenByAnotherHandleFailsCleanly) {
@@ -150,7 +150,8 @@ TEST(WindowsFiles, FileHeldOpenByAnotherHandleFailsCleanly) {
             EXPECT_EQ(WriteTrackInfo(file, changed).outcome, c.write) << c.what;
         }
         const std::string after = TempFolder::Read(file);
-        EXPECT_EQ(after, c.write == WriteOutcome::Written ? TrackBytes(changed) : bytes) << c.what;
+        EXPECT_TRUE(after == (c.write == WriteOutcome::Written ? TrackBytes(changed) : bytes))
+            << c.what;
     }
 }
 
