@@ -6,7 +6,6 @@ find_program(PENNAROW_WINE64 NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PA
 find_program(PENNAROW_WINE64 NAMES wine64 wine)
 find_program(PENNAROW_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(PENNAROW_WINESERVER NAMES wineserver)
-find_program(PENNAROW_BASH bash REQUIRED)
 
 set(found OFF)
 if(PENNAROW_MINGW_CXX AND PENNAROW_WINE64 AND PENNAROW_WINESERVER)
@@ -21,6 +20,8 @@ if(NOT found)
   message(FATAL_ERROR "PENNAROW_WINDOWS_TESTS needs x86_64-w64-mingw32-g++-posix, wine64 and "
                       "wineserver (scripts/deps.sh test installs them)")
 endif()
+
+find_program(PENNAROW_BASH bash REQUIRED)
 
 include(ExternalProject)
 set(windows_dir ${CMAKE_BINARY_DIR}/windows)

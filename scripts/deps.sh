@@ -4,7 +4,9 @@
 set -euo pipefail
 
 run_pkgs=(cmake g++ make qt6-base-dev)
-test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev)
+# The Windows tests: a mingw-w64 cross build run under Wine.
+test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev
+           g++-mingw-w64-x86-64-posix wine64 wine)
 # scripts/screenshot.sh: a virtual X display, a way to click in it, and a way to capture it.
 shot_pkgs=("${run_pkgs[@]}" xvfb xauth xdotool x11-apps netpbm)
 
