@@ -10,11 +10,16 @@ scripts/deps.sh shot
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPENNAROW_BENCH=OFF
 cmake --build build-run -j"$(nproc)" --target pennarow pennarow_make_track
 
-base=$(mktemp -d)
+# A short, plain folder name, since the folder list shows every folder above the tracks.
+base=${TMPDIR:-/tmp}/ZQ3
+if ! mkdir "$base" 2>/dev/null; then
+  echo "$base exists already; move it away and run again." >&2
+  exit 1
+fi
 trap 'rm -rf "$base"' EXIT
 tracks=$base/Tracks
-mkdir -p "$tracks/Classic" "$tracks/Rally" "$base/runtime"
-chmod 700 "$base/runtime"
+mkdir -p "$tracks/Classic" "$tracks/Rally" "$base/.runtime"
+chmod 700 "$base/.runtime"
 make_track() { "$root/build-run/app/pennarow_make_track" "$tracks/$1" "${@:2}"; }
 make_track "Bellhaven.dat" Name="Bellhaven Ring" Country="Scotland" Author="R. Quarry" \
   Year=1997 Event="F1" Laps=58 Slot=3 Tyre=24576 LengthMeters=4381 \
@@ -44,6 +49,6 @@ shoot='
   xwd -silent -id "$wid" | xwdtopnm 2>/dev/null | pnmtopng >"$3"
   kill "$app"
 '
-XDG_RUNTIME_DIR=$base/runtime xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+XDG_RUNTIME_DIR=$base/.runtime xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
   bash -c "$shoot" shoot "$tracks" "$root/build-run/app/pennarow" "$out"
 echo "Saved $out"
