@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -21,6 +23,9 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace pennarow {
+
+struct DriveEntry;
+struct TrackInfo;
 
 class frmEdit : public QWidget {
     Q_OBJECT
@@ -71,15 +76,18 @@ private:
     void cmdAbout_Click();
     void cmdExit_Click();
 
+    void init();
     void createControls();
     void connectControls();
     void showStartFolder();
-    bool fillDriveList();
+    void fillDriveList();
     void followDrive(const std::filesystem::path& folder);
-    bool fillDirList(const std::filesystem::path& folder);
+    std::error_code fillDirList(const std::filesystem::path& folder);
     void Dir1_Activated(QListWidgetItem* item);
     void File1_SelectionChanged();
     void File1_ItemClicked(QListWidgetItem* item);
+    void showTrackInfo(const TrackInfo& info);
+    TrackInfo gatherTrackInfo() const;
     bool targetIsShownTrack(const std::filesystem::path& trackFilePath);
     void tidyLapBoxes();
     void message(MessageIcon icon, const QString& text);
@@ -111,6 +119,7 @@ private:
     std::filesystem::path AppFolder;
     std::filesystem::path dirPath_;    // the folder open in Dir1
     std::filesystem::path fileFolder_; // the folder File1 lists
+    std::vector<DriveEntry> drives_;   // what Drive1 lists, in its order
     int driveIndex_ = -1;              // Drive1's entry before its latest change
     // The file whose values the boxes show: the last one read successfully, empty after a
     // failed read. Save writes into nothing else.

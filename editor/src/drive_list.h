@@ -1,0 +1,32 @@
+#pragma once
+
+// The entries of the drive list. On Windows each drive letter with its label ("c: [SYSTEM]");
+// on Linux the volumes a person keeps files on (the root, the home volume, removable and other
+// mounted media), each as its mount point with its label ("/media/ann/STICK [STICK]").
+// Either way the text begins with what identifies the drive.
+
+#include <QString>
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace pennarow {
+
+struct DriveEntry {
+    QString text;
+    std::filesystem::path root; // the folder the drive opens on
+};
+
+std::vector<DriveEntry> ListDrives();
+
+// Whether a Linux mount belongs in the list: the root always; otherwise no pseudo file
+// system, and either the volume holding the home folder or one under /home, /media,
+// /run/media or /mnt.
+bool IsPersonalVolume(std::string_view mountPoint, std::string_view fileSystemType,
+                      std::string_view homeVolume);
+
+// The entry whose root holds `folder` most closely, or -1.
+int DriveIndexFor(const std::vector<DriveEntry>& drives, const std::filesystem::path& folder);
+
+} // namespace pennarow

@@ -1,0 +1,84 @@
+#include "folder_listing.h"
+
+#include "native_names.h"
+
+#include <algorithm>
+
+namespace pennarow {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class Keep> FolderListing ListFolder(const fs::path& folder, Keep keep) {
+    FolderListing listing;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (keep(*it, typeError) && !typeError) {
+            fs::path name = it->path().filename();
+            QString shown = DisplayName(name);
+            listing.names.push_back({std::move(name), std::move(shown)});
+        }
+    }
+    if (error) {
+        listing.error = error;
+        listing.names.clear();
+        return listing;
+    }
+    std::sort(listing.names.begin(), listing.names.end(),
+              [](const ListedName& a, const ListedName& b) {
+                  const int byShown = a.shown.compare(b.shown, Qt::CaseInsensitive);
+                  return byShown != 0 ? byShown < 0 : a.name < b.name;
+              });
+    return listing;
+}
+
+} // namespace
+
+bool IsTrackFileName(const fs::path& name) {
+    static constexpr char kExtension[] = ".dat";
+    const auto& text = name.native();
+    if (text.size() < 4)
+        return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto c = text[text.size() - 4 + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<decltype(c)>(c - 'A' + 'a');
+        if (c != static_cast<decltype(c)>(kExtension[i]))
+            return false;
+    }
+    return true;
+}
+
+FolderListing ListSubfolders(const fs::path& folder) {
+    return ListFolder(folder, [](const fs::directory_entry& entry, std::error_code& error) {
+        return entry.is_directory(error);
+    });
+}
+
+FolderListing ListTrackFiles(const fs::path& folder) {
+    return ListFolder(folder, [](const fs::directory_entry& entry, std::error_code& error) {
+        return IsTrackFileName(entry.path().filename()) && entry.is_regular_file(error);
+    });
+}
+
+std::vector<fs::path> FolderChain(const fs::path& folder) {
+    std::vector<fs::path> chain;
+    fs::path current = folder.lexically_normal();
+    // lexically_normal keeps a trailing separator ("/a/b/"), which has an empty last part.
+    if (!current.has_filename() && current != current.root_path())
+        current = current.parent_path();
+    while (true) {
+        chain.push_back(current);
+        fs::path parent = current.parent_path();
+        if (parent.empty() || parent == current)
+            break;
+        current = std::move(parent);
+    }
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+} // namespace pennarow

@@ -1,0 +1,35 @@
+#pragma once
+
+// Reading a folder for the folder and file lists, keeping each name's native form.
+
+#include <QString>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace pennarow {
+
+struct ListedName {
+    std::filesystem::path name; // the name alone, as the file system holds it
+    QString shown;
+};
+
+struct FolderListing {
+    std::error_code error; // set when the folder could not be read; the names are then empty
+    std::vector<ListedName> names; // sorted by shown name, letter case aside
+};
+
+// Names matching "*.dat" in any letter case.
+bool IsTrackFileName(const std::filesystem::path& name);
+
+// The folder's subfolders (links to folders included).
+FolderListing ListSubfolders(const std::filesystem::path& folder);
+
+// The folder's files whose names match "*.dat" (links to files included).
+FolderListing ListTrackFiles(const std::filesystem::path& folder);
+
+// The folder and its ancestors, the root first.
+std::vector<std::filesystem::path> FolderChain(const std::filesystem::path& folder);
+
+} // namespace pennarow

@@ -1,0 +1,58 @@
+#include "messages.h"
+
+namespace pennarow {
+
+QString HelpText() {
+    return QStringLiteral(
+        "You just have to select a zq3 track in the file menu and you will then see the data "
+        "for this track in the program. Change the data you want to change and then press the "
+        "Save button to save the new data to the Track File.");
+}
+
+QString AboutText() {
+    return QStringLiteral("Pennarow - written by the Pennarow developers, 2026");
+}
+
+QString NotSupportedText() {
+    return QStringLiteral("This track file is not supported by Pennarow.");
+}
+
+QString TooLongText(std::size_t length) {
+    // The number keeps the blank that stands for its sign.
+    return QStringLiteral("You have used ") + QLatin1Char(' ') + QString::number(length) +
+           QStringLiteral(" byts of text, you may not use more then 4000 byts of text");
+}
+
+QString ReadFailedText(const QString& file, const QString& reason) {
+    return QStringLiteral("Pennarow could not read the track file\n%1\n\n%2.").arg(file, reason);
+}
+
+QString WriteFailedText(const QString& file, const QString& reason) {
+    return QStringLiteral("Pennarow could not save the track file\n%1\n\n%2.").arg(file, reason);
+}
+
+QString NoFileSelectedText() {
+    return QStringLiteral("Nothing was saved: select a track file in the file list first.");
+}
+
+QString NotShownTrackText(const QString& file) {
+    return QStringLiteral("Nothing was saved: the boxes do not show the selected file\n%1\n\n"
+                          "Click the file to read its track info, then save.")
+        .arg(file);
+}
+
+QString NoInfoBlockText(const QString& file) {
+    return QStringLiteral("Nothing was saved: the file\n%1\nno longer begins with a track info "
+                          "block.")
+        .arg(file);
+}
+
+QString FolderUnreadableText(const QString& folder, const QString& reason) {
+    return QStringLiteral("Pennarow cannot open the folder\n%1\n\n%2.").arg(folder, reason);
+}
+
+QString DriveUnreadableText(const QString& drive, const QString& reason) {
+    return QStringLiteral("Pennarow cannot read the drive %1\n\n%2.").arg(drive, reason);
+}
+
+} // namespace pennarow

@@ -1,0 +1,29 @@
+#pragma once
+
+// The texts of the window's message boxes.
+
+#include <QString>
+
+#include <cstddef>
+
+namespace pennarow {
+
+QString HelpText();
+QString AboutText();
+QString NotSupportedText();
+
+// The block would take `length` characters, more than fit.
+QString TooLongText(std::size_t length);
+
+QString ReadFailedText(const QString& file, const QString& reason);
+QString WriteFailedText(const QString& file, const QString& reason);
+
+// Why Save wrote nothing.
+QString NoFileSelectedText();
+QString NotShownTrackText(const QString& file);
+QString NoInfoBlockText(const QString& file);
+
+QString FolderUnreadableText(const QString& folder, const QString& reason);
+QString DriveUnreadableText(const QString& drive, const QString& reason);
+
+} // namespace pennarow
