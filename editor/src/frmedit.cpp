@@ -237,12 +237,18 @@ void frmEdit::Form_Load() {
 }
 
 void frmEdit::setVisible(bool visible) {
-    if (visible && !centred_ && isWindow()) {
-        centred_ = true;
-        if (const QScreen* shownOn = screen())
-            move(shownOn->availableGeometry().center() - rect().center());
-    }
+    const bool firstShow = visible && !centred_ && isWindow();
+    const QScreen* shownOn = screen();
+    if (firstShow && shownOn != nullptr)
+        move(shownOn->availableGeometry().center() - rect().center());
     QWidget::setVisible(visible);
+    // Once the frame is known, it is the frame that stands at the centre.
+    if (firstShow && shownOn != nullptr) {
+        centred_ = true;
+        const QRect frame = frameGeometry();
+        if (frame.size() != size())
+            move(pos() + shownOn->availableGeometry().center() - frame.center());
+    }
 }
 
 // ---- Navigation ----------------------------------------------------------------------------

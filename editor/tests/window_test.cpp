@@ -1,0 +1,480 @@
+// The window's layout, keyboard and navigation, and what a file click puts into the boxes.
+
+#include "control_table.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+namespace pennarow::testing {
+
+namespace {
+
+QString Name(std::string_view name) {
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutFollowsTheControlTable();
+    void captionsFitTheirRoom();
+    void opensCentredWithTheFocusOnTxtPath();
+    void tabFollowsTheFocusOrder();
+    void enterAndEscPressNothing();
+    void accessKeysPressTheirButtons();
+
+    void startsOnTheCurrentFolder();
+    void fileListShowsTrackFilesSortedByName();
+    void folderListShowsAncestorsAndOpensOnDoubleClick();
+    void unreadableFolderIsReportedAndChangesNothing();
+    void driveChangeOpensTheDrive();
+
+    void clickFillsEveryBox();
+    void boxRulesCutAtNulAndAtTheLimit();
+    void lapTimeNoneEnteredShowsEmpty();
+    void keyboardMoveAndRepeatedClickReadTheFile();
+    void notSupportedKeepsTheBoxesAndEmptiesTxtPath();
+    void readFailureIsReportedAndKeepsTheBoxes();
+    void nameInvalidInTheLocaleStillOpens();
+};
+
+void WindowTest::layoutFollowsTheControlTable() {
+    WindowFixture f;
+    frmEdit& w = f.open();
+    const double dpi = w.screen()->logicalDotsPerInch();
+    const auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("Pennarow"));
+    QCOMPARE(w.size(), QSize(px(5745), px(7530)));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(w.isWindow());
+    QVERIFY(w.windowFlags().testFlag(Qt::Dialog));
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+    for (const ControlDef& c : ControlTable()) {
+        const QString name = Name(c.name);
+        auto* control = w.findChild<QWidget*>(name);
+        QVERIFY2(control != nullptr, qPrintable(name));
+        QCOMPARE(control->parentWidget()->objectName(),
+                 c.container.empty() ? QStringLiteral("frmEdit") : Name(c.container));
+        QCOMPARE(control->pos(), QPoint(px(c.left), px(c.top)));
+        if (c.kind != ControlKind::Label || c.name == "lblSlot")
+            QCOMPARE(control->size(), QSize(px(c.width), px(c.height)));
+
+        if (auto* frame = qobject_cast<QGroupBox*>(control))
+            QCOMPARE(frame->title(), Name(c.caption));
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            QCOMPARE(label->text(), Name(c.caption));
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            QCOMPARE(button->text(), Name(c.caption));
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        }
+        if (auto* box = qobject_cast<QLineEdit*>(control)) {
+            QCOMPARE(box->isReadOnly(), c.readOnly);
+            if (c.limit > 0)
+                QCOMPARE(box->maxLength(), c.limit);
+            QVERIFY(box->text().isEmpty());
+        }
+        if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
+            QVERIFY(c.multiLine);
+            QVERIFY(box->tabChangesFocus());
+        }
+    }
+    QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("txtSlot"))->maxLength(), 2);
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblLabel_4"))->text(),
+             QStringLiteral("Laps (3-126)"));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Label2_0"))->text(), QStringLiteral("Qual Time"));
+}
+
+void WindowTest::captionsFitTheirRoom() {
+    WindowFixture f;
+    frmEdit& w = f.open();
+    const double dpi = w.screen()->logicalDotsPerInch();
+    for (const ControlDef& c : ControlTable()) {
+        auto* control = w.findChild<QWidget*>(Name(c.name));
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(needed <= label->width(), qPrintable(label->objectName()));
+            QVERIFY2(label->width() <= TwipsToPixels(CaptionRoomTwips(c), dpi),
+                     qPrintable(label->objectName()));
+            QVERIFY2(label->fontMetrics().height() <= label->height(),
+                     qPrintable(label->objectName()));
+        }
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            QString caption = button->text();
+            caption.remove(QLatin1Char('&'));
+            QVERIFY2(button->fontMetrics().horizontalAdvance(caption) < button->width(),
+                     qPrintable(button->objectName()));
+        }
+        if (auto* box = qobject_cast<QLineEdit*>(control))
+            QVERIFY2(box->fontMetrics().height() < box->height(), qPrintable(box->objectName()));
+    }
+    // Every frame holds its controls whole.
+    for (auto* frame : w.findChildren<QGroupBox*>()) {
+        for (auto* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(frame->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    }
+}
+
+void WindowTest::opensCentredWithTheFocusOnTxtPath() {
+    WindowFixture f;
+    frmEdit& w = f.open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtPath"));
+    const QPoint centre = w.screen()->availableGeometry().center();
+    QVERIFY((w.frameGeometry().center() - centre).manhattanLength() <= 2);
+}
+
+void WindowTest::tabFollowsTheFocusOrder() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    frmEdit& w = f.open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    f.clickFile(QStringLiteral("Monza.dat"));
+    f.control<QWidget>("txtPath")->setFocus();
+    const QString misc = f.text("txtMisc");
+
+    QStringList order;
+    for (std::string_view name : FocusOrder())
+        order << Name(name);
+    order << QStringLiteral("txtPath"); // and round again
+
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, order);
+    QCOMPARE(f.text("txtMisc"), misc); // Tab in the multi-line box moved on, typed nothing
+
+    QStringList back{QStringLiteral("txtPath")};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    back << QApplication::focusWidget()->objectName();
+    QCOMPARE(back, (QStringList{QStringLiteral("txtPath"), QStringLiteral("cmdHelp")}));
+}
+
+void WindowTest::enterAndEscPressNothing() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    frmEdit& w = f.open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    f.clickFile(QStringLiteral("Monza.dat"));
+    const std::string before = ReadBytes(f.tracks / "Monza.dat");
+    f.sink.shown.clear();
+
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const char* button : {"cmdExit", "cmdSave", "cmdAbout", "cmdHelp"})
+        spies.push_back(
+            std::make_unique<QSignalSpy>(f.control<QPushButton>(button), &QPushButton::clicked));
+    for (const char* focus : {"txtName", "txtPath", "txtMisc", "cmdSave", "cmdExit", "File1"}) {
+        f.control<QWidget>(focus)->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    for (const auto& spy : spies)
+        QCOMPARE(spy->count(), 0);
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.exits, 0);
+    QVERIFY(f.sink.shown.empty());
+    QCOMPARE(ReadBytes(f.tracks / "Monza.dat"), before);
+}
+
+void WindowTest::accessKeysPressTheirButtons() {
+    WindowFixture f;
+    frmEdit& w = f.open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QSignalSpy save(f.control<QPushButton>("cmdSave"), &QPushButton::clicked);
+    // An access key presses its button after a short flash.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(save.count(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+    QTRY_COMPARE(f.sink.shown.size(), 2u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(f.sink.shown.size(), 3u);
+    QCOMPARE(f.sink.shown[1].text.left(8), QStringLiteral("You just"));
+    QVERIFY(f.sink.shown[2].text.startsWith(QStringLiteral("Pennarow")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+    QTRY_COMPARE(f.exits, 1);
+}
+
+void WindowTest::startsOnTheCurrentFolder() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFile::decodeName(f.tracks.native().c_str())));
+    RecordingSink sink;
+    frmEdit w(sink);
+    QDir::setCurrent(previous);
+    QCOMPARE(w.dirPath(), f.tracks);
+    QCOMPARE(w.fileListFolder(), f.tracks);
+    auto* files = w.findChild<QListWidget*>(QStringLiteral("File1"));
+    QCOMPARE(files->count(), 1);
+    QVERIFY(files->selectedItems().isEmpty());
+    QVERIFY(w.findChild<QComboBox*>(QStringLiteral("Drive1"))->count() > 0);
+    QVERIFY(sink.shown.empty());
+}
+
+void WindowTest::fileListShowsTrackFilesSortedByName() {
+    WindowFixture f;
+    for (const char* name : {"spa.DAT", "Monza.dat", "b.Dat", "notes.txt", "dat", "x.dat.bak"})
+        f.writeTrack(name, MonzaInfo());
+    fs::create_directory(f.tracks / "folder.dat");
+    f.open();
+    QCOMPARE(f.fileList(), (QStringList{"b.Dat", "Monza.dat", "spa.DAT"}));
+}
+
+void WindowTest::folderListShowsAncestorsAndOpensOnDoubleClick() {
+    WindowFixture f;
+    fs::create_directories(f.tracks / "Oval");
+    fs::create_directories(f.tracks / "alpine");
+    WriteBytes(f.tracks / "Oval" / "Oval.dat", TrackBytes(MonzaInfo()));
+    frmEdit& w = f.open();
+
+    auto* dirs = f.control<QListWidget>("Dir1");
+    QStringList shown;
+    for (int row = 0; row < dirs->count(); ++row)
+        shown << dirs->item(row)->text().trimmed();
+    QCOMPARE(shown.front(), QStringLiteral("/"));
+    QCOMPARE(shown.mid(shown.size() - 3), (QStringList{"tracks", "alpine", "Oval"}));
+    QCOMPARE(dirs->currentItem()->text().trimmed(), QStringLiteral("tracks"));
+
+    QListWidgetItem* oval = dirs->item(dirs->count() - 1);
+    QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, dirs->visualItemRect(oval).center());
+    QCOMPARE(w.dirPath(), f.tracks); // a single click only selects
+    f.doubleClick(dirs, oval);
+    QCOMPARE(w.dirPath(), f.tracks / "Oval");
+    QCOMPARE(w.fileListFolder(), f.tracks / "Oval");
+    QCOMPARE(f.fileList(), QStringList{"Oval.dat"});
+
+    // Enter on an ancestor opens it too.
+    dirs->setFocus();
+    dirs->setCurrentRow(dirs->count() - 2);
+    QTest::keyClick(dirs, Qt::Key_Return);
+    QCOMPARE(w.dirPath(), f.tracks);
+    QVERIFY(f.sink.shown.empty());
+}
+
+void WindowTest::unreadableFolderIsReportedAndChangesNothing() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    fs::create_directory(f.tracks / "gone");
+    frmEdit& w = f.open();
+
+    QVERIFY(!w.setDirPath(f.tracks / "missing"));
+    QCOMPARE(f.sink.shown.size(), 1u);
+    QCOMPARE(f.sink.shown.back().icon, MessageIcon::Error);
+    QVERIFY(f.lastMessage().contains(QStringLiteral("missing")));
+
+    // A folder removed after it was listed.
+    auto* dirs = f.control<QListWidget>("Dir1");
+    fs::remove(f.tracks / "gone");
+    QListWidgetItem* gone = dirs->item(dirs->count() - 1);
+    QCOMPARE(gone->text().trimmed(), QStringLiteral("gone"));
+    f.doubleClick(dirs, gone);
+    QCOMPARE(f.sink.shown.size(), 2u);
+    QVERIFY(f.lastMessage().contains(QStringLiteral("gone")));
+    QCOMPARE(w.dirPath(), f.tracks);
+    QCOMPARE(f.fileList(), QStringList{"Monza.dat"});
+
+    QVERIFY(!w.setFileListFolder(f.tracks / "missing"));
+    QCOMPARE(w.fileListFolder(), f.tracks);
+    f.clickFile(QStringLiteral("Monza.dat")); // still usable
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
+}
+
+void WindowTest::driveChangeOpensTheDrive() {
+    WindowFixture f;
+    frmEdit& w = f.open();
+    auto* drives = f.control<QComboBox>("Drive1");
+    int root = -1;
+    for (int i = 0; i < drives->count(); ++i) {
+        if (drives->itemText(i).startsWith(QLatin1Char('/')) &&
+            (drives->itemText(i) == QStringLiteral("/") ||
+             drives->itemText(i).startsWith(QStringLiteral("/ "))))
+            root = i;
+    }
+    QVERIFY(root >= 0);
+    QVERIFY(drives->currentIndex() >= 0); // the drive of the tracks folder
+    // The root drive may already be the current one; its Change opens it all the same.
+    emit drives->currentIndexChanged(root);
+    QCOMPARE(w.dirPath(), fs::path("/"));
+    QCOMPARE(w.fileListFolder(), fs::path("/"));
+    QCOMPARE(drives->currentIndex(), root);
+}
+
+void WindowTest::clickFillsEveryBox() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    f.open();
+    f.clickFile(QStringLiteral("Monza.dat"));
+    QVERIFY(f.sink.shown.empty());
+    QCOMPARE(f.text("txtPath"), QFile::decodeName((f.tracks / "Monza.dat").native().c_str()));
+    QCOMPARE(f.text("txtName"), QStringLiteral(u"Autódromo Nazionale"));
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
+    QCOMPARE(f.text("lblAuthor"), QStringLiteral("Track Builder"));
+    QCOMPARE(f.text("txtYear"), QStringLiteral("1998"));
+    QCOMPARE(f.text("txtEvent"), QStringLiteral("F1"));
+    QCOMPARE(f.text("txtMisc"), QStringLiteral("Fast and flat.\nLong straights."));
+    QCOMPARE(f.text("txtLaps"), QStringLiteral("53"));
+    QCOMPARE(f.text("txtSlot"), QStringLiteral("12"));
+    QCOMPARE(f.text("txtWare"), QStringLiteral("20000"));
+    QCOMPARE(f.text("txtLength"), QStringLiteral("5793"));
+    QCOMPARE(f.text("txtRLap"), QStringLiteral("1:21.046"));
+    QCOMPARE(f.text("txtQLap"), QStringLiteral("1:19.525"));
+}
+
+void WindowTest::boxRulesCutAtNulAndAtTheLimit() {
+    WindowFixture f;
+    TrackInfo info = MonzaInfo();
+    info.Name = std::string("Ab\0cd", 5);
+    info.Desc = std::string("line\0hidden", 11);
+    info.Year = "199899";
+    info.Slot = "123";
+    info.Laps = "1000";
+    info.Tyre = "148480";
+    info.LengthMeters = "99999";
+    info.LapRecord = "1:21.0467";
+    info.LapRecordQualify = std::string("1:1\0", 4);
+    f.writeTrack("cut.dat", info);
+    f.open();
+    f.clickFile(QStringLiteral("cut.dat"));
+    QCOMPARE(f.text("txtName"), QStringLiteral("Ab"));
+    QCOMPARE(f.text("txtMisc"), QStringLiteral("line"));
+    QCOMPARE(f.text("txtYear"), QStringLiteral("1998"));
+    QCOMPARE(f.text("txtSlot"), QStringLiteral("12"));
+    QCOMPARE(f.text("txtLaps"), QStringLiteral("100"));
+    QCOMPARE(f.text("txtWare"), QStringLiteral("14848"));
+    QCOMPARE(f.text("txtLength"), QStringLiteral("9999"));
+    QCOMPARE(f.text("txtRLap"), QStringLiteral("1:21.046"));
+    QCOMPARE(f.text("txtQLap"), QStringLiteral("1:1"));
+}
+
+void WindowTest::lapTimeNoneEnteredShowsEmpty() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    TrackInfo none = MonzaInfo();
+    none.LapRecord = "None Entered";
+    none.LapRecordQualify = "";
+    f.writeTrack("None.dat", none);
+    TrackInfo otherCase = MonzaInfo();
+    otherCase.LapRecord = "none entered";
+    f.writeTrack("Other.dat", otherCase);
+    f.open();
+    f.clickFile(QStringLiteral("Monza.dat"));
+    f.clickFile(QStringLiteral("None.dat"));
+    QCOMPARE(f.text("txtRLap"), QString());
+    QCOMPARE(f.text("txtQLap"), QString());
+    f.clickFile(QStringLiteral("Other.dat"));
+    QCOMPARE(f.text("txtRLap"), QStringLiteral("none ent")); // other letter case is text
+}
+
+void WindowTest::keyboardMoveAndRepeatedClickReadTheFile() {
+    WindowFixture f;
+    TrackInfo a = MonzaInfo();
+    a.Country = "A";
+    TrackInfo b = MonzaInfo();
+    b.Country = "B";
+    f.writeTrack("a.dat", a);
+    f.writeTrack("b.dat", b);
+    frmEdit& w = f.open();
+    f.clickFile(QStringLiteral("a.dat"));
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("A"));
+
+    auto* files = f.control<QListWidget>("File1");
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Down);
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("B"));
+    QCOMPARE(w.selectedFileName(), fs::path("b.dat"));
+
+    // Clicking the selected file again reads it again.
+    f.control<QLineEdit>("txtCountry")->setText(QStringLiteral("edited"));
+    f.clickFile(QStringLiteral("b.dat"));
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("B"));
+    f.control<QLineEdit>("txtCountry")->setText(QStringLiteral("edited"));
+    QVERIFY(w.selectTrackFile("b.dat"));
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("B"));
+    QVERIFY(!w.selectTrackFile("c.dat"));
+    QVERIFY(f.sink.shown.empty());
+}
+
+void WindowTest::notSupportedKeepsTheBoxesAndEmptiesTxtPath() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    const std::vector<std::pair<std::string, std::string>> others{
+        {"plain.dat", "plain data, no info block"},
+        {"empty.dat", ""},
+        {"short.dat", "#ZQ3INFO|Nam"}};
+    for (const auto& [name, bytes] : others)
+        WriteBytes(f.tracks / name, bytes);
+    f.open();
+    for (const auto& [name, bytes] : others) {
+        f.clickFile(QStringLiteral("Monza.dat"));
+        f.clickFile(QString::fromStdString(name));
+        QCOMPARE(f.text("txtPath"), QString());
+        QCOMPARE(f.text("txtName"), QStringLiteral(u"Autódromo Nazionale"));
+        QCOMPARE(f.text("txtMisc"), QStringLiteral("Fast and flat.\nLong straights."));
+        QCOMPARE(f.text("txtQLap"), QStringLiteral("1:19.525"));
+        QCOMPARE(f.sink.shown.back().icon, MessageIcon::Information);
+        QCOMPARE(f.lastMessage(), QStringLiteral("This track file is not supported by Pennarow."));
+    }
+    QCOMPARE(f.sink.shown.size(), 3u);
+}
+
+void WindowTest::readFailureIsReportedAndKeepsTheBoxes() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    f.writeTrack("Spa.dat", TrackInfo{});
+    f.open();
+    f.clickFile(QStringLiteral("Monza.dat"));
+    fs::remove(f.tracks / "Spa.dat");
+    f.clickFile(QStringLiteral("Spa.dat"));
+    QCOMPARE(f.text("txtPath"), QString());
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
+    QCOMPARE(f.sink.shown.size(), 1u);
+    QCOMPARE(f.sink.shown.back().icon, MessageIcon::Error);
+    QVERIFY(f.lastMessage().contains(QFile::decodeName((f.tracks / "Spa.dat").native().c_str())));
+    QVERIFY(f.lastMessage().contains(QString::fromLocal8Bit(
+        std::make_error_code(std::errc::no_such_file_or_directory).message())));
+}
+
+void WindowTest::nameInvalidInTheLocaleStillOpens() {
+    WindowFixture f;
+    const fs::path name("caf\xE9 \xFF.dat"); // Latin-1 bytes, not UTF-8
+    const fs::path file = f.writeTrack(name.native(), MonzaInfo());
+    frmEdit& w = f.open();
+    QCOMPARE(f.fileList().size(), 1);
+    QVERIFY(w.selectTrackFile(name));
+    QVERIFY(f.sink.shown.empty());
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
+    QVERIFY(!f.text("txtPath").isEmpty());
+    QCOMPARE(w.selectedFileName(), name);
+
+    f.control<QLineEdit>("txtCountry")->setText(QStringLiteral("Italia"));
+    f.click("cmdSave");
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
+    QCOMPARE(ReadTrackInfo(file).info.Country, std::string("Italia"));
+}
+
+} // namespace pennarow::testing
+
+QTEST_MAIN(pennarow::testing::WindowTest)
+#include "window_test.moc"
