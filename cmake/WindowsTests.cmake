@@ -30,6 +30,9 @@ set(test_list ${windows_dir}/windows-tests.txt)
 ExternalProject_Add(pennarow_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${windows_dir}
+  # Inside the cross build's folder, so that removing it builds it all again.
+  STAMP_DIR ${windows_dir}/stamp
+  TMP_DIR ${windows_dir}/tmp
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}

@@ -25,16 +25,30 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's server and its helper programs outlive the program they start for; with their
 # output in a file of ours they never hold ctest's pipe open.
 start_server() {
-    # Exits by itself half a minute after the last program, should `stop` never run.
     "$wineserver" -p 30 </dev/null >>"$dir/wineserver.log" 2>&1 || true
+}
+
+# Wine's helper programs keep its server running until it is told to stop. Should `stop` never
+# run (an interrupted ctest), this stops it after the longest a run may take.
+start_watchdog() {
+    setsid bash -c 'sleep 1800; "$0" -k' "$wineserver" </dev/null >/dev/null 2>&1 &
+    echo $! >"$dir/watchdog.pid"
+}
+stop_watchdog() {
+    if [ -f "$dir/watchdog.pid" ]; then
+        kill -- "-$(cat "$dir/watchdog.pid")" 2>/dev/null || true
+        rm -f "$dir/watchdog.pid"
+    fi
 }
 
 case $action in
 setup)
+    stop_watchdog
     "$wineserver" -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX" "$HOME"
     mkdir -p "$WINEPREFIX" "$HOME"
     start_server
+    start_watchdog
     if ! "$wine" wineboot -i </dev/null >"$dir/wineboot.log" 2>&1; then
         echo "Wine could not create its prefix in $WINEPREFIX:"
         cat "$dir/wineboot.log"
@@ -59,6 +73,7 @@ run)
     exit $rc
     ;;
 stop)
+    stop_watchdog
     "$wineserver" -k >/dev/null 2>&1 || true
     "$wineserver" -w >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX" "$HOME"
