@@ -46,10 +46,16 @@ constexpr std::size_t kLapRecord = 10;
 
 class Walk {
 public:
+    // A buffer shorter than 2000 characters is padded with spaces, which never match a key or
+    // a bar; a full one is walked where it lies.
     explicit Walk(std::string_view input) {
-        buffer_.fill(' ');
-        const std::size_t used = std::min(input.size(), buffer_.size());
-        std::copy_n(input.begin(), used, buffer_.begin());
+        if (input.size() >= kReadSize) {
+            buffer_ = input.substr(0, kReadSize);
+        } else {
+            padded_.fill(' ');
+            std::copy(input.begin(), input.end(), padded_.begin());
+            buffer_ = std::string_view(padded_.data(), padded_.size());
+        }
         token_ = Text(1, static_cast<int>(kMagic.size()));
     }
 
@@ -70,8 +76,7 @@ public:
 private:
     // `count` characters from 1-based position `pos`; callers stay inside the buffer.
     std::string_view Text(int pos, int count) const {
-        return std::string_view(buffer_.data(), buffer_.size())
-            .substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(count));
+        return buffer_.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(count));
     }
 
     // Reads the windows at scanPos_, scanPos_ + 1, ... up to position 1000 until one equals the
@@ -121,7 +126,8 @@ private:
         }
     }
 
-    std::array<char, kReadSize> buffer_{};
+    std::array<char, kReadSize> padded_;
+    std::string_view buffer_;
     std::string_view token_;
     int scanPos_ = 8;
     int lastGoodPos_ = 0;

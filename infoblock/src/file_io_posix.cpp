@@ -39,22 +39,46 @@ private:
     int fd_;
 };
 
+// The type and length of an open file. Only these two are asked for: a query that includes the
+// time stamps makes the kernel keep them exact, which costs the next write and fsync dearly.
+std::error_code QueryFile(int fd, mode_t& mode, off_t& length) {
+#ifdef STATX_TYPE
+    struct statx query {};
+    const unsigned wanted = STATX_TYPE | STATX_SIZE;
+    const int queried = ::statx(fd, "", AT_EMPTY_PATH, wanted, &query);
+    if (queried == 0 && (query.stx_mask & wanted) == wanted) {
+        mode = query.stx_mode;
+        length = static_cast<off_t>(query.stx_size);
+        return {};
+    }
+    if (queried != 0 && errno != ENOSYS)
+        return LastError();
+#endif
+    // Kernels without statx, or a file system that did not fill in both.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return LastError();
+    mode = info.st_mode;
+    length = info.st_size;
+    return {};
+}
+
 // O_NONBLOCK keeps the open of a FIFO or a device from waiting; the regular-file test after it
 // turns them away before any read or write.
-FileHandle OpenRegular(const std::filesystem::path& file, int access, struct stat& info,
+FileHandle OpenRegular(const std::filesystem::path& file, int access, off_t& length,
                        std::error_code& error) {
     FileHandle handle(::open(file.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!handle.valid()) {
         error = LastError();
         return handle;
     }
-    if (::fstat(handle.get(), &info) != 0) {
-        error = LastError();
+    mode_t mode = 0;
+    error = QueryFile(handle.get(), mode, length);
+    if (error)
         return FileHandle(-1);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = std::make_error_code(S_ISDIR(info.st_mode) ? std::errc::is_a_directory
-                                                           : std::errc::not_supported);
+    if (!S_ISREG(mode)) {
+        error = std::make_error_code(S_ISDIR(mode) ? std::errc::is_a_directory
+                                                   : std::errc::not_supported);
         return FileHandle(-1);
     }
     return handle;
@@ -64,8 +88,8 @@ FileHandle OpenRegular(const std::filesystem::path& file, int access, struct sta
 
 PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
     PrefixRead result;
-    struct stat info {};
-    FileHandle handle = OpenRegular(file, O_RDONLY, info, result.error);
+    off_t length = 0;
+    FileHandle handle = OpenRegular(file, O_RDONLY, length, result.error);
     if (!handle.valid())
         return result;
     result.bytes.resize(count);
@@ -91,14 +115,13 @@ PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
 
 std::error_code OverwritePrefix(const std::filesystem::path& file, std::string_view bytes) {
     std::error_code error;
-    struct stat info {};
-    FileHandle handle = OpenRegular(file, O_WRONLY, info, error);
+    off_t oldLength = 0;
+    FileHandle handle = OpenRegular(file, O_WRONLY, oldLength, error);
     if (!handle.valid())
         return error;
 
     // Growing a short file first means that a lack of space shows up before any old byte is
     // overwritten, rather than part-way through the new block.
-    const off_t oldLength = info.st_size;
     const auto newLength = static_cast<off_t>(bytes.size());
     if (oldLength < newLength) {
         if (::ftruncate(handle.get(), newLength) != 0) {

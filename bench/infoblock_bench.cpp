@@ -1,0 +1,157 @@
+// ReadTrackInfo and WriteTrackInfo against the bare system calls they cannot avoid, on the same
+// files: the walk and the composition should cost little beside opening, reading or writing
+// and closing.
+
+#include "ratio.h"
+
+#include <pennarow/module1.h>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace pennarow {
+namespace {
+
+TrackInfo Sample() {
+    return {"Silverstone Short",
+            "United Kingdom",
+            "A. Builder",
+            "1999",
+            "F1",
+            "A short club circuit, quick and flat, with one slow hairpin at the end of the lap.",
+            "12",
+            "3",
+            "20000",
+            "3200",
+            "1:02.345",
+            "1:01.987"};
+}
+
+// Track files in a folder of their own, removed when the run ends.
+class Files {
+public:
+    Files() {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("pennarow-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+
+        std::string wellFormed = ComposeBlock(Sample());
+        wellFormed.resize(kBlockSize, '\0');
+        Create(WellFormed(), wellFormed + std::string(20000, 'r'));
+
+        // Lower-case magic and no key at all: every search runs to position 1000 and the first
+        // eight values run to the end of the buffer.
+        std::string noKeys = "#zq3info|name|";
+        noKeys.resize(kBlockSize, '\0');
+        Create(NoKeys(), noKeys + std::string(20000, 'r'));
+
+        Create(Target(), wellFormed + std::string(20000, 'r'));
+    }
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+    ~Files() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::filesystem::path WellFormed() const { return folder_ / "wellformed.dat"; }
+    std::filesystem::path NoKeys() const { return folder_ / "nokeys.dat"; }
+    std::filesystem::path Target() const { return folder_ / "target.dat"; }
+
+private:
+    static void Create(const std::filesystem::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    std::filesystem::path folder_;
+};
+
+const Files& TheFiles() {
+    static const Files files;
+    return files;
+}
+
+void ReadBlock(benchmark::State& state, const std::filesystem::path& file) {
+    for (auto _ : state) {
+        ReadResult result = ReadTrackInfo(file);
+        if (result.outcome != ReadOutcome::Supported) {
+            state.SkipWithError("not read");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+void BareRead(benchmark::State& state, const std::filesystem::path& file) {
+    std::array<char, kReadSize> buffer{};
+    for (auto _ : state) {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        ::close(fd);
+        if (n != static_cast<ssize_t>(buffer.size())) {
+            state.SkipWithError("not read");
+            break;
+        }
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+
+void BM_ReadTrackInfo_WellFormed(benchmark::State& state) {
+    ReadBlock(state, TheFiles().WellFormed());
+}
+void BM_BareRead_WellFormed(benchmark::State& state) {
+    BareRead(state, TheFiles().WellFormed());
+}
+void BM_ReadTrackInfo_NoKeys(benchmark::State& state) {
+    ReadBlock(state, TheFiles().NoKeys());
+}
+void BM_BareRead_NoKeys(benchmark::State& state) {
+    BareRead(state, TheFiles().NoKeys());
+}
+
+void BM_WriteTrackInfo(benchmark::State& state) {
+    const TrackInfo info = Sample();
+    for (auto _ : state) {
+        if (WriteTrackInfo(TheFiles().Target(), info).outcome != WriteOutcome::Written) {
+            state.SkipWithError("not written");
+            break;
+        }
+    }
+}
+
+void BM_BareWrite(benchmark::State& state) {
+    std::string block = ComposeBlock(Sample());
+    block.resize(kBlockSize, '\0');
+    for (auto _ : state) {
+        const int fd = ::open(TheFiles().Target().c_str(), O_WRONLY);
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        const int synced = ::fsync(fd);
+        ::close(fd);
+        if (n != static_cast<ssize_t>(block.size()) || synced != 0) {
+            state.SkipWithError("not written");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_ReadTrackInfo_WellFormed);
+BENCHMARK(BM_BareRead_WellFormed);
+BENCHMARK(BM_ReadTrackInfo_NoKeys);
+BENCHMARK(BM_BareRead_NoKeys);
+BENCHMARK(BM_WriteTrackInfo);
+BENCHMARK(BM_BareWrite);
+
+const bool kPaired =
+    bench::CompareWithBaseline("BM_ReadTrackInfo_WellFormed", "BM_BareRead_WellFormed") &&
+    bench::CompareWithBaseline("BM_ReadTrackInfo_NoKeys", "BM_BareRead_NoKeys") &&
+    bench::CompareWithBaseline("BM_WriteTrackInfo", "BM_BareWrite");
+
+} // namespace
+} // namespace pennarow
