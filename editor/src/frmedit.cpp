@@ -38,6 +38,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+QString Name(std::string_view name) {
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 // The largest font size, in points so that it scales with the screen's DPI as the twips do,
 // at which every caption fits the room the control table gives it; the system's font decides
 // (DejaVu Sans needs 7.5 points, narrower fonts get 8).
@@ -50,8 +54,7 @@ bool CaptionsFit(const QFont& font, double dpi) {
     for (const ControlDef& c : ControlTable()) {
         if (c.kind != ControlKind::Label && c.kind != ControlKind::Button)
             continue;
-        QString caption =
-            QString::fromLatin1(c.caption.data(), static_cast<qsizetype>(c.caption.size()));
+        QString caption = Name(c.caption);
         caption.remove(QLatin1Char('&'));
         const int padding = c.kind == ControlKind::Button ? kButtonPadding : 0;
         if (metrics.horizontalAdvance(caption) + padding > TwipsToPixels(CaptionRoomTwips(c), dpi))
@@ -68,10 +71,6 @@ QFont CaptionFont(QFont font, double dpi) {
     }
     font.setPointSizeF(kSmallestPointSize);
     return font;
-}
-
-QString Name(std::string_view name) {
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 fs::path JoinTrackPath(const fs::path& folder, const fs::path& name) {

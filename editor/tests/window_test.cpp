@@ -34,6 +34,7 @@ private slots:
     void accessKeysPressTheirButtons();
 
     void startsOnTheCurrentFolder();
+    void startsElsewhereWhenTheCurrentFolderIsGone();
     void fileListShowsTrackFilesSortedByName();
     void folderListShowsAncestorsAndOpensOnDoubleClick();
     void unreadableFolderIsReportedAndChangesNothing();
@@ -231,6 +232,22 @@ void WindowTest::startsOnTheCurrentFolder() {
     QVERIFY(files->selectedItems().isEmpty());
     QVERIFY(w.findChild<QComboBox*>(QStringLiteral("Drive1"))->count() > 0);
     QVERIFY(sink.shown.empty());
+}
+
+void WindowTest::startsElsewhereWhenTheCurrentFolderIsGone() {
+    WindowFixture f;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFile::decodeName(f.tracks.native().c_str())));
+    fs::remove(f.tracks);
+    RecordingSink sink;
+    frmEdit w(sink);
+    QDir::setCurrent(previous);
+    QVERIFY(w.dirPath() != f.tracks);
+    QCOMPARE(w.fileListFolder(), w.dirPath());
+    QVERIFY(fs::is_directory(w.dirPath()));
+    w.show();
+    QTRY_COMPARE(sink.shown.size(), 1u); // once the window is up
+    QCOMPARE(sink.shown.back().icon, MessageIcon::Error);
 }
 
 void WindowTest::fileListShowsTrackFilesSortedByName() {
@@ -472,6 +489,8 @@ void WindowTest::nameInvalidInTheLocaleStillOpens() {
     f.click("cmdSave");
     QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
     QCOMPARE(ReadTrackInfo(file).info.Country, std::string("Italia"));
+    // The checker gets the name's own bytes.
+    QVERIFY(ReadBytes(f.app / "Check2.bat").find(name.native()) != std::string::npos);
 }
 
 } // namespace pennarow::testing
