@@ -327,22 +327,25 @@ std::error_code frmEdit::fillDirList(const fs::path& folder) {
     dirPath_ = chain.back();
     const int iconSide = Dir1->fontMetrics().height();
     Dir1->setIconSize(QSize(iconSide, iconSide));
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    // Looking the icons up in the theme costs more than filling the list; do it once.
+    if (openIcon_.isNull()) {
+        openIcon_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
+        closedIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+    }
     const QSignalBlocker block(Dir1);
     Dir1->clear();
     int depth = 0;
     for (const fs::path& ancestor : chain) {
         const QString shown =
             ancestor.has_filename() ? DisplayName(ancestor.filename()) : DisplayName(ancestor);
-        auto* item = new QListWidgetItem(openIcon, QString(depth * 2, QChar(u' ')) + shown);
+        auto* item = new QListWidgetItem(openIcon_, QString(depth * 2, QChar(u' ')) + shown);
         item->setData(Qt::UserRole, PathData(ancestor));
         Dir1->addItem(item);
         ++depth;
     }
     QListWidgetItem* open = Dir1->item(Dir1->count() - 1);
     for (const ListedName& sub : subfolders.names) {
-        auto* item = new QListWidgetItem(closedIcon, QString(depth * 2, QChar(u' ')) + sub.shown);
+        auto* item = new QListWidgetItem(closedIcon_, QString(depth * 2, QChar(u' ')) + sub.shown);
         item->setData(Qt::UserRole, PathData(dirPath_ / sub.name));
         Dir1->addItem(item);
     }

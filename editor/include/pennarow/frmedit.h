@@ -6,6 +6,7 @@
 
 #include <pennarow/message_sink.h>
 
+#include <QIcon>
 #include <QWidget>
 
 #include <filesystem>
@@ -126,6 +127,8 @@ private:
     std::filesystem::path shownTrack_;
     // The Desc value as read, so that an unedited txtMisc writes back its own line breaks.
     std::string miscRead_;
+    QIcon openIcon_; // Dir1's icons for the open folders and their subfolders
+    QIcon closedIcon_;
     bool pressOnSelected_ = false;
     bool centred_ = false;
 };
