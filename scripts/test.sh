@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds once and runs every test from that build.
+# Installs what is missing, builds once and runs every test from that build; then builds again
+# with the sanitizers and runs the Linux tests under them, and runs each fuzz target for a
+# bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -8,3 +10,21 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENNAROW_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# AddressSanitizer and UndefinedBehaviorSanitizer: any finding, a leak included, fails its
+# test. The Windows tests and the benchmarks run in the first build only.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DPENNAROW_WERROR=ON \
+  -DPENNAROW_SANITIZE=ON -DPENNAROW_WINDOWS_TESTS=OFF -DPENNAROW_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The fuzz targets, PENNAROW_FUZZ_SECONDS each; a finding is saved in build-fuzz/fuzz/findings.
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPENNAROW_WERROR=ON -DPENNAROW_FUZZ=ON -DPENNAROW_CORE_ONLY=ON -DBUILD_TESTING=OFF
+cmake --build build-fuzz -j"$jobs"
+ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
+awk '/Testing: fuzz\./ { name = $3 }
+     /stat::number_of_executed_units:/ { print name ": " $2 " executions, no finding" }' \
+  build-fuzz/Testing/Temporary/LastTest.log
