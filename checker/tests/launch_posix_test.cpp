@@ -218,7 +218,7 @@ TEST_F(LaunchTest, LinksPlantedAtTheCopyAndTheScriptAreNotFollowed) {
     EXPECT_FALSE(fs::is_symlink(app_ / "Check2.bat"));
 }
 
-TEST_F(LaunchTest, ReplacesAStaleCopyAndAppendsAfterAFailedDelete) {
+TEST_F(LaunchTest, ReplacesAStaleCopy) {
     MakeStandIn();
     const fs::path folder = TrackFolder("Tracks");
     WriteFile(folder / "$$AA$$.exe", "#!/bin/sh\n: > '" + (root_ / "stale ran").string() + "'\n",
