@@ -17,6 +17,10 @@ export WINEPREFIX=$dir/prefix
 # folders away from the real home.
 export HOME=$dir/home
 export WINEDEBUG=-all
+# Wine turns Windows file names into the Unix locale's encoding; under the C locale (CI starts
+# with no LANG) a name outside ASCII has no Unix form at all. A fixed UTF-8 locale also keeps
+# Wine's ANSI code page the same whatever the caller's locale is.
+export LC_ALL=C.UTF-8
 # Console programs only: no display, no Mono or Gecko installs, no desktop menu entries.
 export DISPLAY=
 unset WAYLAND_DISPLAY
