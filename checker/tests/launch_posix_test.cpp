@@ -306,6 +306,18 @@ TEST_F(LaunchTest, TwoSavesAtOnce) {
             << record;
 }
 
+TEST_F(LaunchTest, ExitRightAfterASaveLetsTheCheckerRun) {
+    MakeStandIn();
+    const fs::path folder = TrackFolder("Tracks");
+
+    LaunchChecker(app_, folder, "/", "Oval.dat");
+    RemoveCheckerScript(app_);
+
+    EXPECT_FALSE(fs::exists(app_ / "Check2.bat"));
+    WaitForRun(folder);
+    EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
+}
+
 TEST(RemoveCheckerScript, DeletesTheScriptAndIgnoresFailures) {
     const fs::path folder =
         fs::temp_directory_path() / ("pennarow-remove-" + std::to_string(::getpid()));
