@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,51 @@ FileHandle OpenRegular(const std::filesystem::path& file, int access, off_t& len
     return handle;
 }
 
+// Reads up to bytes.size() bytes from offset 0; `done` tells how many there were.
+std::error_code ReadAt(int fd, std::string& bytes, std::size_t& done) {
+    done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return LastError();
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// Writes every byte from offset 0.
+std::error_code WriteAt(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return LastError();
+        if (n == 0)
+            return std::make_error_code(std::errc::io_error);
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// Best effort after a failed write: the old length first (which frees what the growth took),
+// then the old bytes, which lie where the file already had room for them.
+void Restore(int fd, std::string_view old, off_t oldLength) {
+    if (oldLength >= 0) {
+        while (::ftruncate(fd, oldLength) != 0 && errno == EINTR) {
+        }
+    }
+    static_cast<void>(WriteAt(fd, old));
+    ::fsync(fd);
+}
+
 } // namespace
 
 PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
@@ -94,19 +140,10 @@ PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
         return result;
     result.bytes.resize(count);
     std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(handle.get(), result.bytes.data() + done, count - done,
-                                  static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.error = LastError();
-            result.bytes.clear();
-            return result;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
+    result.error = ReadAt(handle.get(), result.bytes, done);
+    if (result.error) {
+        result.bytes.clear();
+        return result;
     }
     result.bytes.resize(done);
     handle.Close();
@@ -116,36 +153,34 @@ PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
 std::error_code OverwritePrefix(const std::filesystem::path& file, std::string_view bytes) {
     std::error_code error;
     off_t oldLength = 0;
-    FileHandle handle = OpenRegular(file, O_WRONLY, oldLength, error);
+    // Read access too, for the old bytes that a failed write puts back.
+    FileHandle handle = OpenRegular(file, O_RDWR, oldLength, error);
     if (!handle.valid())
         return error;
 
-    // Growing a short file first means that a lack of space shows up before any old byte is
-    // overwritten, rather than part-way through the new block.
     const auto newLength = static_cast<off_t>(bytes.size());
-    if (oldLength < newLength) {
-        if (::ftruncate(handle.get(), newLength) != 0) {
-            error = LastError();
-            while (::ftruncate(handle.get(), oldLength) != 0 && errno == EINTR) {
-            }
-            return error;
-        }
-    }
+    std::string old(static_cast<std::size_t>(std::min(oldLength, newLength)), '\0');
+    std::size_t oldRead = 0;
+    error = ReadAt(handle.get(), old, oldRead);
+    if (error)
+        return error;
+    old.resize(oldRead);
 
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(handle.get(), bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return LastError();
-        if (n == 0)
-            return std::make_error_code(std::errc::io_error);
-        done += static_cast<std::size_t>(n);
+    // Growing a short file first means that a lack of space usually shows up before any old
+    // byte is overwritten. Where it shows up only part-way through the block (a file system
+    // that allocates on write, a file size limit), the old bytes and length are put back.
+    if (oldLength < newLength && ::ftruncate(handle.get(), newLength) != 0) {
+        error = LastError();
+        Restore(handle.get(), old, oldLength);
+        return error;
     }
-    if (::fsync(handle.get()) != 0)
-        return LastError();
+    error = WriteAt(handle.get(), bytes);
+    if (!error && ::fsync(handle.get()) != 0)
+        error = LastError();
+    if (error) {
+        Restore(handle.get(), old, oldLength < newLength ? oldLength : -1);
+        return error;
+    }
     return handle.Close();
 }
 

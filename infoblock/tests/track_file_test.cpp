@@ -227,7 +227,7 @@ TEST(WriteTrackInfo, FailedGrowthPutsTheOldLengthBack) {
     EXPECT_EQ(TempFolder::Read(file), before);
 }
 
-TEST(WriteTrackInfo, ShortWriteIsAFailure) {
+TEST(WriteTrackInfo, ShortWriteIsAFailureAndPutsTheOldBytesBack) {
     TempFolder folder;
     const std::string before = TrackBytes(Sample());
     const auto file = folder.Write("t.dat", before);
@@ -236,7 +236,7 @@ TEST(WriteTrackInfo, ShortWriteIsAFailure) {
         FileSizeLimit limit(2000);
         EXPECT_EQ(WriteTrackInfo(file, TrackInfo{}).outcome, WriteOutcome::WriteFailed);
     }
-    EXPECT_EQ(TempFolder::Read(file).substr(kBlockSize), before.substr(kBlockSize));
+    EXPECT_TRUE(TempFolder::Read(file) == before);
 }
 #endif
 
