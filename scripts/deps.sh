@@ -5,10 +5,10 @@ set -euo pipefail
 
 run_pkgs=(cmake g++ make qt6-base-dev)
 # The Windows tests: a mingw-w64 cross build run under Wine. The fuzz targets: clang and its
-# libFuzzer and sanitizer runtimes.
+# libFuzzer and sanitizer runtimes. The full-disk test: mke2fs.
 test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev
            g++-mingw-w64-x86-64-posix wine64 wine
-           clang libclang-rt-14-dev)
+           clang libclang-rt-14-dev e2fsprogs)
 # scripts/screenshot.sh: a virtual X display, a way to click in it, and a way to capture it.
 shot_pkgs=("${run_pkgs[@]}" xvfb xauth xdotool x11-apps netpbm)
 
