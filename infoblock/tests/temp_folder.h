@@ -13,9 +13,9 @@ namespace pennarow::testing {
 
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+    explicit TempFolder(const std::filesystem::path& base) {
         std::random_device seed;
-        const auto base = std::filesystem::temp_directory_path();
         for (;;) {
             path_ = base / ("pennarow-test-" + std::to_string(seed()));
             if (std::filesystem::create_directory(path_))
