@@ -99,7 +99,8 @@ TEST(WriteTrackInfo, OverwritesTheFirst4000BytesOnly) {
     TempFolder folder;
     TrackInfo old = Sample();
     old.Desc = std::string(500, 'o');
-    const std::string before = TrackBytes(old);
+    std::string before = TrackBytes(old);
+    before.replace(before.find(kCreatedText), kCreatedText.size(), "someone else's credit");
     const auto file = folder.Write("t.dat", before);
 
     const WriteResult result = WriteTrackInfo(file, Sample());
@@ -138,6 +139,8 @@ TEST(WriteTrackInfo, SizeLimitIs4000Characters) {
     EXPECT_EQ(tooLong.outcome, WriteOutcome::TooLong);
     EXPECT_EQ(tooLong.length, 4001u);
     EXPECT_EQ(TempFolder::Read(file), written);
+    // The size test comes before any file is opened.
+    EXPECT_EQ(WriteTrackInfo(folder.path() / "missing.dat", info).outcome, WriteOutcome::TooLong);
 }
 
 TEST(WriteTrackInfo, NeverCreatesAFileOrWritesIntoOtherKinds) {
