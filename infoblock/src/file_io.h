@@ -22,7 +22,8 @@ PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count);
 // Writes `bytes` at offset 0 of an existing regular file, never creating or truncating it and
 // leaving the bytes after them untouched. A file shorter than `bytes` is first extended to that
 // length (and put back to its old length when that fails). Every byte is written and flushed to
-// the disk before success is reported.
+// the disk before success is reported. On POSIX systems the file must be readable too: a write
+// that fails part-way puts the old bytes and length back.
 std::error_code OverwritePrefix(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace pennarow::detail
