@@ -86,6 +86,50 @@ DWORD Chunk(std::size_t remaining) {
     return static_cast<DWORD>(remaining < kMaxChunk ? remaining : kMaxChunk);
 }
 
+// Reads up to bytes.size() bytes from offset 0; `done` tells how many there were.
+std::error_code ReadAt(HANDLE handle, std::string& bytes, std::size_t& done) {
+    done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(done);
+        DWORD n = 0;
+        if (!ReadFile(handle, bytes.data() + done, Chunk(bytes.size() - done), &n, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return LastError();
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return {};
+}
+
+// Writes every byte from offset 0, whatever the file pointer.
+std::error_code WriteAt(HANDLE handle, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(done);
+        DWORD n = 0;
+        if (!WriteFile(handle, bytes.data() + done, Chunk(bytes.size() - done), &n, &at))
+            return LastError();
+        if (n == 0)
+            return std::make_error_code(std::errc::io_error);
+        done += n;
+    }
+    return {};
+}
+
+// Best effort after a failed write: the old length first (which frees what the growth took),
+// then the old bytes, which lie where the file already had room for them.
+void Restore(HANDLE handle, std::string_view old, LONGLONG oldLength) {
+    if (oldLength >= 0)
+        SetLength(handle, oldLength);
+    static_cast<void>(WriteAt(handle, old));
+    FlushFileBuffers(handle);
+}
+
 } // namespace
 
 PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
@@ -98,16 +142,10 @@ PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
         return result;
     result.bytes.resize(count);
     std::size_t done = 0;
-    while (done < count) {
-        DWORD n = 0;
-        if (!ReadFile(handle.get(), result.bytes.data() + done, Chunk(count - done), &n, nullptr)) {
-            result.error = LastError();
-            result.bytes.clear();
-            return result;
-        }
-        if (n == 0)
-            break;
-        done += n;
+    result.error = ReadAt(handle.get(), result.bytes, done);
+    if (result.error) {
+        result.bytes.clear();
+        return result;
     }
     result.bytes.resize(done);
     handle.Close();
@@ -117,32 +155,37 @@ PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
 std::error_code OverwritePrefix(const std::filesystem::path& file, std::string_view bytes) {
     std::error_code error;
     LARGE_INTEGER size{};
-    // Readers may stay; a second writer may not, so two saves never mix their bytes.
-    FileHandle handle = OpenRegular(file, GENERIC_WRITE, FILE_SHARE_READ, size, error);
+    // Readers may stay; a second writer may not, so two saves never mix their bytes. Read
+    // access too, for the old bytes that a failed write puts back.
+    FileHandle handle =
+        OpenRegular(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, size, error);
     if (!handle.valid())
         return error;
 
-    // Growing a short file first means that a lack of space shows up before any old byte is
-    // overwritten, rather than part-way through the new block.
     const LONGLONG oldLength = size.QuadPart;
     const auto newLength = static_cast<LONGLONG>(bytes.size());
+    std::string old(static_cast<std::size_t>(oldLength < newLength ? oldLength : newLength), '\0');
+    std::size_t oldRead = 0;
+    error = ReadAt(handle.get(), old, oldRead);
+    if (error)
+        return error;
+    old.resize(oldRead);
+
+    // Growing a short file first means that a lack of space usually shows up before any old
+    // byte is overwritten. Where it shows up only part-way through the block (a compressed or
+    // sparse file, a network share), the old bytes and length are put back.
     if (oldLength < newLength && !SetLength(handle.get(), newLength)) {
         error = LastError();
-        SetLength(handle.get(), oldLength);
+        Restore(handle.get(), old, oldLength);
         return error;
     }
-
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0;
-        if (!WriteFile(handle.get(), bytes.data() + done, Chunk(bytes.size() - done), &n, nullptr))
-            return LastError();
-        if (n == 0)
-            return std::make_error_code(std::errc::io_error);
-        done += n;
+    error = WriteAt(handle.get(), bytes);
+    if (!error && !FlushFileBuffers(handle.get()))
+        error = LastError();
+    if (error) {
+        Restore(handle.get(), old, oldLength < newLength ? oldLength : -1);
+        return error;
     }
-    if (!FlushFileBuffers(handle.get()))
-        return LastError();
     return handle.Close();
 }
 
