@@ -1,5 +1,6 @@
 // Runs the real launch with /bin/sh and a stand-in checker that records what it received.
 
+#include "launch_files.h"
 #include "pennarow/checker.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -26,24 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadFile;
+using testing::WaitFor;
 
+// Sets the mode too, so that the umask does not decide it.
 void WriteFile(const fs::path& path, const std::string& text, fs::perms perms = fs::perms(0644)) {
-    std::ofstream(path, std::ios::binary) << text;
+    testing::WriteFile(path, text);
     fs::permissions(path, perms);
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = 10000ms) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // What a checker saw: the argument count, its folder and each argument, one per line.

@@ -1,6 +1,7 @@
 // Runs the real launch with the command interpreter and a stand-in checker that records its
 // folder and command line (built beside this test as pennarow_checker_stand_in.exe).
 
+#include "launch_files.h"
 #include "pennarow/checker.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,6 @@
 #include <chrono>
 #include <cwctype>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,14 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::ReadFile;
+using testing::WaitFor;
+using testing::WriteFile;
 
 std::wstring FromUtf8(const std::string& bytes) {
     const int size =
@@ -50,16 +43,6 @@ std::string ToOem(const std::wstring& text) {
     ::WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
                           size, nullptr, nullptr);
     return bytes;
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = 30000ms) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 fs::path ThisProgramsFolder() {

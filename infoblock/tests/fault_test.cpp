@@ -2,6 +2,7 @@
 // disk, and a file that changes between the click that read it and the save. Every failed
 // write must report WriteFailed and leave the file byte for byte as it was.
 
+#include "sample_track.h"
 #include "temp_folder.h"
 
 #include <pennarow/module1.h>
@@ -27,13 +28,9 @@
 namespace pennarow {
 namespace {
 
+using testing::Sample;
 using testing::TempFolder;
 namespace fs = std::filesystem;
-
-TrackInfo Sample() {
-    return {"Oval", "UK", "Ann",   "1999", "F1",     "A fast one",
-            "12",   "3",  "20000", "4321", "1:02.3", "1:01.9"};
-}
 
 TrackInfo Changed() {
     TrackInfo info = Sample();
@@ -156,10 +153,6 @@ private:
     bool mounted_ = false;
 };
 
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
 // Fills the disk to its last block.
 void Fill(const fs::path& folder) {
     std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
@@ -180,7 +173,7 @@ TEST(WriterFaults, FullDiskFailsWhereTheBlockNeedsRoomAndLosesNothing) {
 
     // One block of the disk: growing it to 4000 bytes needs three more.
     const std::string shortTrack = TrackBytes(1000);
-    WriteFile(disk.path() / "short.dat", shortTrack);
+    TempFolder::WriteFile(disk.path() / "short.dat", shortTrack);
     // The racing data far behind a hole where the rest of the block would go.
     const std::string sparseHead = TrackBytes(1000);
     {
@@ -191,7 +184,7 @@ TEST(WriterFaults, FullDiskFailsWhereTheBlockNeedsRoomAndLosesNothing) {
     }
     const std::string sparse = TempFolder::Read(disk.path() / "sparse.dat");
     // A whole block already on the disk: overwriting it needs no room.
-    WriteFile(disk.path() / "whole.dat", TrackBytes(5000));
+    TempFolder::WriteFile(disk.path() / "whole.dat", TrackBytes(5000));
     Fill(disk.path());
 
     EXPECT_EQ(WriteInChild(disk.path() / "short.dat"), kWriteFailed);
@@ -258,7 +251,7 @@ TEST(WriterFaults, DiskTurnedReadOnlyBetweenTheClickAndTheSave) {
         GTEST_SKIP() << why;
     const std::string before = TrackBytes(5000);
     const fs::path file = disk.path() / "t.dat";
-    WriteFile(file, before);
+    TempFolder::WriteFile(file, before);
     ASSERT_EQ(ReadTrackInfo(file).outcome, ReadOutcome::Supported);
     ASSERT_TRUE(disk.RemountReadOnly());
     EXPECT_EQ(WriteInChild(file), kWriteFailed);

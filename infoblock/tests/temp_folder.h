@@ -33,8 +33,13 @@ public:
 
     std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
         const auto file = path_ / name;
-        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        WriteFile(file, bytes);
         return file;
+    }
+
+    // Creates or replaces any file, also one outside the folder.
+    static void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     }
 
     static std::string Read(const std::filesystem::path& file) {

@@ -1,3 +1,4 @@
+#include "sample_track.h"
 #include "temp_folder.h"
 
 #include <pennarow/codepage.h>
@@ -20,21 +21,9 @@
 namespace pennarow {
 namespace {
 
+using testing::Sample;
 using testing::TempFolder;
-
-TrackInfo Sample() {
-    return {"Oval", "UK", "Ann",   "1999", "F1",     "A fast one",
-            "12",   "3",  "20000", "4321", "1:02.3", "1:01.9"};
-}
-
-// A track file whose racing data after the block is recognisable.
-std::string TrackBytes(const TrackInfo& info, std::size_t racingBytes = 3000) {
-    std::string bytes = ComposeBlock(info);
-    bytes.resize(kBlockSize, '\0');
-    for (std::size_t i = 0; i < racingBytes; ++i)
-        bytes += static_cast<char>(i * 7 + 1);
-    return bytes;
-}
+using testing::TrackBytes;
 
 std::string Padded(std::string block) {
     block.resize(kBlockSize, '\0');

@@ -1,3 +1,4 @@
+#include "sample_track.h"
 #include "walk_reference.h"
 
 #include <pennarow/module1.h>
@@ -13,11 +14,7 @@ namespace pennarow {
 namespace {
 
 using testing::ReferenceWalk;
-
-TrackInfo Sample() {
-    return {"Oval", "UK", "Ann",   "1999", "F1",     "A fast one",
-            "12",   "3",  "20000", "4321", "1:02.3", "1:01.9"};
-}
+using testing::Sample;
 
 // 1-based position of the first occurrence of `text`.
 int PositionOf(const std::string& block, std::string_view text) {

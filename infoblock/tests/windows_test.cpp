@@ -1,6 +1,7 @@
 // What only Windows has: wide-character paths, the ANSI code page, the read-only attribute and
 // share modes.
 
+#include "sample_track.h"
 #include "temp_folder.h"
 
 #include <pennarow/codepage.h>
@@ -11,30 +12,15 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace pennarow {
 namespace {
 
+using testing::Sample;
 using testing::TempFolder;
-
-TrackInfo Sample() {
-    return {"Oval", "UK", "Ann",   "1999", "F1",     "A fast one",
-            "12",   "3",  "20000", "4321", "1:02.3", "1:01.9"};
-}
-
-std::string TrackBytes(const TrackInfo& info) {
-    std::string bytes = ComposeBlock(info);
-    bytes.resize(kBlockSize, '\0');
-    bytes += "racing data that follows the block";
-    return bytes;
-}
-
-void Store(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
+using testing::TrackBytes;
 
 class Handle {
 public:
@@ -58,7 +44,7 @@ TEST(WindowsFiles, TrackPathWithCharactersOutsideTheCodePageOpensAndSaves) {
     const std::filesystem::path folder = temp.path() / L"Strecke \u00c4\u03a9\u0416\u65e5";
     std::filesystem::create_directory(folder);
     const std::filesystem::path file = folder / L"\u00e9t\u00e9 \u0436\u30b3.dat";
-    Store(file, TrackBytes(Sample()));
+    TempFolder::WriteFile(file, TrackBytes(Sample()));
 
     const ReadResult read = ReadTrackInfo(file);
     ASSERT_EQ(read.outcome, ReadOutcome::Supported) << read.error.message();

@@ -1,0 +1,27 @@
+#pragma once
+
+// One track's info and a whole track file holding it, for the reader and writer tests.
+
+#include <pennarow/module1.h>
+#include <pennarow/track_info.h>
+
+#include <cstddef>
+#include <string>
+
+namespace pennarow::testing {
+
+inline TrackInfo Sample() {
+    return {"Oval", "UK", "Ann",   "1999", "F1",     "A fast one",
+            "12",   "3",  "20000", "4321", "1:02.3", "1:01.9"};
+}
+
+// A track file whose racing data after the block is recognisable.
+inline std::string TrackBytes(const TrackInfo& info, std::size_t racingBytes = 3000) {
+    std::string bytes = ComposeBlock(info);
+    bytes.resize(kBlockSize, '\0');
+    for (std::size_t i = 0; i < racingBytes; ++i)
+        bytes += static_cast<char>(i * 7 + 1);
+    return bytes;
+}
+
+} // namespace pennarow::testing
