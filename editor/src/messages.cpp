@@ -2,6 +2,16 @@
 
 namespace pennarow {
 
+namespace {
+
+// The system's reason as the last sentence of a message: Windows ends its reasons with a
+// period, POSIX systems do not.
+QString Sentence(const QString& reason) {
+    return reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
+}
+
+} // namespace
+
 QString HelpText() {
     return QStringLiteral(
         "You just have to select a zq3 track in the file menu and you will then see the data "
@@ -24,11 +34,13 @@ QString TooLongText(std::size_t length) {
 }
 
 QString ReadFailedText(const QString& file, const QString& reason) {
-    return QStringLiteral("Pennarow could not read the track file\n%1\n\n%2.").arg(file, reason);
+    return QStringLiteral("Pennarow could not read the track file\n%1\n\n%2")
+        .arg(file, Sentence(reason));
 }
 
 QString WriteFailedText(const QString& file, const QString& reason) {
-    return QStringLiteral("Pennarow could not save the track file\n%1\n\n%2.").arg(file, reason);
+    return QStringLiteral("Pennarow could not save the track file\n%1\n\n%2")
+        .arg(file, Sentence(reason));
 }
 
 QString NoFileSelectedText() {
@@ -48,11 +60,12 @@ QString NoInfoBlockText(const QString& file) {
 }
 
 QString FolderUnreadableText(const QString& folder, const QString& reason) {
-    return QStringLiteral("Pennarow cannot open the folder\n%1\n\n%2.").arg(folder, reason);
+    return QStringLiteral("Pennarow cannot open the folder\n%1\n\n%2")
+        .arg(folder, Sentence(reason));
 }
 
 QString DriveUnreadableText(const QString& drive, const QString& reason) {
-    return QStringLiteral("Pennarow cannot read the drive %1\n\n%2.").arg(drive, reason);
+    return QStringLiteral("Pennarow cannot read the drive %1\n\n%2").arg(drive, Sentence(reason));
 }
 
 } // namespace pennarow

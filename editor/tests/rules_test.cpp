@@ -1,9 +1,11 @@
-// The window's pure rules: box text, file pattern, folder chain, drive choice and twips.
+// The window's pure rules: box text, file pattern, folder chain, drive choice, twips and the
+// reasons in failure messages.
 
 #include "box_text.h"
 #include "control_table.h"
 #include "drive_list.h"
 #include "folder_listing.h"
+#include "messages.h"
 
 #include <QTest>
 
@@ -20,6 +22,7 @@ private slots:
     void personalVolumes();
     void driveForAFolderIsTheClosestRoot();
     void twipsFollowTheDpi();
+    void failureReasonEndsWithOnePeriod();
 };
 
 void RulesTest::boxTextCutsAtNulAndLimit() {
@@ -129,6 +132,19 @@ void RulesTest::twipsFollowTheDpi() {
     QCOMPARE(TwipsToPixels(15, 96), 1);
     QCOMPARE(TwipsToPixels(1440, 144), 144);
     QCOMPARE(TwipsToPixels(5745, 120), 479);
+}
+
+void RulesTest::failureReasonEndsWithOnePeriod() {
+    // Linux reasons come without a period, Windows ones ("Access is denied.") with one.
+    for (const QString& reason :
+         {QStringLiteral("Permission denied"), QStringLiteral("Access is denied.")}) {
+        const QString f = QStringLiteral("/t/x.dat");
+        for (const QString& text :
+             {ReadFailedText(f, reason), WriteFailedText(f, reason),
+              FolderUnreadableText(f, reason), DriveUnreadableText(QStringLiteral("d:"), reason)}) {
+            QVERIFY2(text.endsWith(QStringLiteral("denied.")), qPrintable(text));
+        }
+    }
 }
 
 } // namespace pennarow
