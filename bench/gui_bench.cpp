@@ -4,7 +4,7 @@
 
 #include <pennarow/frmedit.h>
 #include <pennarow/message_sink.h>
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 
 #include "ratio.h"
 
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 
 #include "walk_reference.h"
 
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -5,7 +5,7 @@
 
 #include "walk_reference.h"
 
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // followed by some bytes that stand in for the racing data.
 // Usage: pennarow_make_track FILE [Key=Value]...   (keys as in the block: Name, Country, ...)
 
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 #include <pennarow/track_info.h>
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "pennarow/checker.h"
 #include "pennarow/checker_script.h"
-#include "pennarow/paths.h"
+#include <pennarow/paths.h>
 
 #include <cerrno>
 #include <csignal>

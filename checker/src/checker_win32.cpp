@@ -3,7 +3,7 @@
 
 #include "pennarow/checker.h"
 #include "pennarow/checker_script.h"
-#include "pennarow/paths.h"
+#include <pennarow/paths.h>
 
 #include <algorithm>
 #include <optional>

@@ -9,7 +9,7 @@
 #include "wait_cursor.h"
 
 #include <pennarow/checker.h>
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 #include <pennarow/paths.h>
 
 #include <QComboBox>
@@ -529,6 +529,9 @@ void frmEdit::cmdSave_Click() {
     case WriteOutcome::WriteFailed:
         message(MessageIcon::Error,
                 WriteFailedText(DisplayName(TrackFilePath), ReasonText(written.error)));
+        return;
+    case WriteOutcome::NotSupported:
+        message(MessageIcon::Information, NoInfoBlockText(DisplayName(TrackFilePath)));
         return;
     case WriteOutcome::Written:
         break;

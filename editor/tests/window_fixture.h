@@ -3,7 +3,7 @@
 // A real frmEdit on a temporary folder of track files, with its messages recorded.
 
 #include <pennarow/frmedit.h>
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <QFile>
 #include <QLineEdit>

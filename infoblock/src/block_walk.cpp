@@ -1,4 +1,4 @@
-#include <pennarow/module1.h>
+#include <pennarow/info_block.h>
 
 #include <algorithm>
 #include <array>
@@ -16,33 +16,33 @@ namespace pennarow {
 
 namespace {
 
-constexpr int kKeyBound = 1000; // a key is found only when it begins at or before this position
+constexpr int kKeyBound = static_cast<int>(kKeyReach);
 constexpr int kBufferEnd = static_cast<int>(kReadSize);
 
-struct FieldRule {
-    std::string_view key;
-    std::string TrackInfo::*field;
-    int valueEnd; // the last position a value may be gathered from
+// What the reader searches for each field, in the field table's order: the first key with the
+// bar before it (the walk starts inside the magic), every other one with the bar after it.
+constexpr std::array<std::string_view, 12> kSearchText{
+    "|Name|", "Country|", "Author|", "Year|",         "Event|",     "Desc|",
+    "Laps|",  "Slot|",    "Tyre|",   "LengthMeters|", "LapRecord|", "LapRecordQualify|",
 };
 
-constexpr std::array<FieldRule, 12> kFields{{
-    {"|Name|", &TrackInfo::Name, kBufferEnd},
-    {"Country|", &TrackInfo::Country, kBufferEnd},
-    {"Author|", &TrackInfo::Author, kBufferEnd},
-    {"Year|", &TrackInfo::Year, kBufferEnd},
-    {"Event|", &TrackInfo::Event, kBufferEnd},
-    {"Desc|", &TrackInfo::Desc, kBufferEnd},
-    {"Laps|", &TrackInfo::Laps, kBufferEnd},
-    {"Slot|", &TrackInfo::Slot, kBufferEnd},
-    {"Tyre|", &TrackInfo::Tyre, kKeyBound},
-    {"LengthMeters|", &TrackInfo::LengthMeters, kKeyBound},
-    {"LapRecord|", &TrackInfo::LapRecord, kKeyBound},
-    {"LapRecordQualify|", &TrackInfo::LapRecordQualify, kKeyBound},
-}};
+constexpr bool SearchTextsFollowTheTable() {
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        const std::string_view text = kSearchText[i];
+        const std::string_view key =
+            i == 0 ? text.substr(1, text.size() - 2) : text.substr(0, text.size() - 1);
+        if (key != kFields[i].key || text.back() != '|')
+            return false;
+    }
+    return true;
+}
+static_assert(SearchTextsFollowTheTable());
 
-constexpr std::size_t kName = 0;
-constexpr std::size_t kLastWithFallBack = 8; // Tyre; LengthMeters and later keep their position
-constexpr std::size_t kLapRecord = 10;
+// The first eight values are gathered up to the end of the buffer, the last four only up to
+// position 1000.
+constexpr int ValueEnd(Field field) {
+    return field >= Field::Tyre ? kKeyBound : kBufferEnd;
+}
 
 class Walk {
 public:
@@ -62,13 +62,13 @@ public:
     TrackInfo Run() {
         TrackInfo info;
         for (std::size_t i = 0; i < kFields.size(); ++i) {
-            const FieldRule& rule = kFields[i];
-            Search(rule.key);
-            std::string value = Gather(rule.valueEnd);
-            ApplyPositionRule(i);
-            if (i >= kLapRecord && value == kNoneEntered)
+            const Field field = kFields[i].field;
+            Search(kSearchText[i]);
+            std::string value = Gather(ValueEnd(field));
+            ApplyPositionRule(field);
+            if (IsLapField(field) && value == kNoneEntered)
                 value.clear();
-            info.*rule.field = std::move(value);
+            FieldValue(info, field) = std::move(value);
         }
         return info;
     }
@@ -114,12 +114,14 @@ private:
         return std::string(rest.substr(0, bar));
     }
 
-    void ApplyPositionRule(std::size_t field) {
-        if (field == kName) {
+    // After Name a missing key restarts the scan at 1; after Country to Tyre at the last good
+    // position; LengthMeters and the laps keep theirs.
+    void ApplyPositionRule(Field field) {
+        if (field == Field::Name) {
             if (scanPos_ > kKeyBound)
                 scanPos_ = 1;
             lastGoodPos_ = scanPos_;
-        } else if (field <= kLastWithFallBack) {
+        } else if (field <= Field::Tyre) {
             if (scanPos_ > kKeyBound)
                 scanPos_ = lastGoodPos_;
             lastGoodPos_ = scanPos_;

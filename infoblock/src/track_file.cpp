@@ -1,6 +1,6 @@
 #include "file_io.h"
 
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <algorithm>
 #include <string>

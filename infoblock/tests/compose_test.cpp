@@ -1,4 +1,4 @@
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // One track's info and a whole track file holding it, for the reader and writer tests.
 
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 #include <pennarow/track_info.h>
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "process_usage.h"
 #include "temp_folder.h"
 
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <gtest/gtest.h>
 

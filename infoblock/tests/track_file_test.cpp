@@ -2,7 +2,7 @@
 #include "temp_folder.h"
 
 #include <pennarow/codepage.h>
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "sample_track.h"
 #include "walk_reference.h"
 
-#include <pennarow/module1.h>
+#include <pennarow/track_file.h>
 
 #include <gtest/gtest.h>
 

@@ -13,4 +13,8 @@ std::u16string DecodeCodePage(std::string_view bytes);
 // A character the code page lacks becomes '?'.
 std::string EncodeCodePage(std::u16string_view text);
 
+// True when every character of the text has a byte of its own in the code page, so that
+// EncodeCodePage changes nothing.
+bool CodePageHolds(std::u16string_view text);
+
 } // namespace pennarow

@@ -1,20 +1,19 @@
 #pragma once
 
-// The public face of the info block library: read and write the block at the start of a
-// track file, and the pure pieces those two are built from.
+// The info block's layout: its size, magic and fixed texts, and the pure functions that
+// compose a block from the fields and walk a file's first bytes the way the reader does.
 
 #include <pennarow/track_info.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace pennarow {
 
 inline constexpr std::size_t kBlockSize = 4000; // bytes of the file the block occupies
 inline constexpr std::size_t kReadSize = 2000;  // bytes the reader looks at
+inline constexpr std::size_t kKeyReach = 1000;  // a key is found only when it begins here or before
 inline constexpr std::string_view kMagic = "#ZQ3INFO|Name|";
 inline constexpr std::string_view kNoneEntered = "None Entered";
 
@@ -25,27 +24,11 @@ inline constexpr std::string_view kCreatedText =
 static_assert(kCreatedText.size() == 92);
 static_assert(kCreatedText.find('|') == std::string_view::npos);
 
-enum class ReadOutcome { Supported, NotSupported, ReadFailed };
-
-struct ReadResult {
-    ReadOutcome outcome = ReadOutcome::ReadFailed;
-    TrackInfo info;        // set for Supported
-    std::error_code error; // why, for ReadFailed
-};
-
-enum class WriteOutcome { Written, TooLong, WriteFailed };
-
-struct WriteResult {
-    WriteOutcome outcome = WriteOutcome::WriteFailed;
-    std::size_t length = 0; // the block's length in characters, set for TooLong
-    std::error_code error;  // why, for WriteFailed
-};
-
-// Opens the file, tests the magic and walks the first 2000 bytes.
-ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath);
-
-// Composes a block from the fields and writes it over the first 4000 bytes of an existing file.
-WriteResult WriteTrackInfo(const std::filesystem::path& trackFilePath, const TrackInfo& info);
+// The characters of a block that are not field values: the magic, every key with its bars,
+// the Created text and the closing bar.
+inline constexpr std::size_t kFixedCharacters = 213;
+// The most characters the twelve values can take together, lap placeholders included.
+inline constexpr std::size_t kMaxValueCharacters = kBlockSize - kFixedCharacters;
 
 // True when the first 14 bytes equal the magic, letter case aside.
 bool HasMagic(std::string_view fileStart);

@@ -1,0 +1,40 @@
+#pragma once
+
+// Whether a block composed from these fields reads back as the same fields: the reader stops
+// looking for keys at position 1000, ends a value at its first bar and turns a lap time of
+// "None Entered" into empty text, so some values cannot survive a save and a read.
+
+#include <pennarow/track_info.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pennarow {
+
+enum class ReadBackReason {
+    HoldsBar,    // the value holds a "|", which ends it early
+    AfterBar,    // an earlier value's "|" throws the reader off before this field
+    PastReach,   // the field lies, or runs, past position 1000, where the reader stops
+    Placeholder, // a lap time of exactly "None Entered" reads back as empty
+};
+
+struct FieldMismatch {
+    Field field;
+    std::string readBack; // what the reader would give for the field
+    ReadBackReason reason;
+};
+
+struct ReadBackReport {
+    std::vector<FieldMismatch> mismatches; // in block order; empty when every field reads back
+    // When fields lie past the reader's reach and no value holds a bar: how many characters
+    // the description would have to lose for every field to read back; 0 when that cannot help.
+    std::size_t descShrink = 0;
+
+    bool readsBack() const { return mismatches.empty(); }
+};
+
+// Composes the block and walks it as the reader will; pure, no file is touched.
+ReadBackReport CheckReadBack(const TrackInfo& info);
+
+} // namespace pennarow

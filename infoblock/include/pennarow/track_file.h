@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading and writing the info block at the start of a track file.
+
+#include <pennarow/info_block.h>
+#include <pennarow/track_info.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <system_error>
+
+namespace pennarow {
+
+enum class ReadOutcome { Supported, NotSupported, ReadFailed };
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::ReadFailed;
+    TrackInfo info;        // set for Supported
+    std::error_code error; // why, for ReadFailed
+};
+
+// NotSupported: the file no longer starts with the magic, so it holds no block to replace.
+enum class WriteOutcome { Written, TooLong, WriteFailed, NotSupported };
+
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::WriteFailed;
+    std::size_t length = 0; // the block's length in characters, set for TooLong
+    std::error_code error;  // why, for WriteFailed
+};
+
+// Opens the file, tests the magic and walks the first 2000 bytes.
+ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath);
+
+// Composes a block from the fields and writes it over the first 4000 bytes of an existing file.
+WriteResult WriteTrackInfo(const std::filesystem::path& trackFilePath, const TrackInfo& info);
+
+} // namespace pennarow

@@ -1,0 +1,9 @@
+#include <pennarow/codepage.h>
+
+namespace pennarow {
+
+bool CodePageHolds(std::u16string_view text) {
+    return DecodeCodePage(EncodeCodePage(text)) == text;
+}
+
+} // namespace pennarow

@@ -1,0 +1,74 @@
+#include <pennarow/info_block.h>
+#include <pennarow/read_back.h>
+
+#include <algorithm>
+
+namespace pennarow {
+
+namespace {
+
+// A lap time of "None Entered" cannot read back whatever the description's length, so it
+// does not count against a cut.
+bool ReadsBack(const TrackInfo& info) {
+    const TrackInfo read = WalkBlock(ComposeBlock(info));
+    return std::all_of(kFields.begin(), kFields.end(), [&](const FieldDef& def) {
+        const std::string& value = info.*def.member;
+        return read.*def.member == value ||
+               (IsLapField(def.field) && value == kNoneEntered && (read.*def.member).empty());
+    });
+}
+
+// The fewest characters to take off the end of Desc for every field to read back, or 0.
+// Shortening the description only moves later keys towards the start, so once a length reads
+// back every shorter one does too, and the smallest cut is found by bisection.
+std::size_t DescShrink(const TrackInfo& info) {
+    TrackInfo shorter = info;
+    const auto readsBackWithout = [&](std::size_t cut) {
+        shorter.Desc.assign(info.Desc, 0, info.Desc.size() - cut);
+        return ReadsBack(shorter);
+    };
+    if (!readsBackWithout(info.Desc.size()))
+        return 0;
+    std::size_t low = 0; // known not to read back
+    std::size_t high = info.Desc.size();
+    while (high - low > 1) {
+        const std::size_t mid = low + (high - low) / 2;
+        (readsBackWithout(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
+} // namespace
+
+ReadBackReport CheckReadBack(const TrackInfo& info) {
+    ReadBackReport report;
+    const TrackInfo read = WalkBlock(ComposeBlock(info));
+    if (read == info)
+        return report;
+
+    bool barBefore = false;
+    bool anyBar = false;
+    bool pastReach = false;
+    for (const FieldDef& def : kFields) {
+        const std::string& value = info.*def.member;
+        const bool holdsBar = value.find('|') != std::string::npos;
+        if (read.*def.member != value) {
+            ReadBackReason reason = ReadBackReason::PastReach;
+            if (holdsBar)
+                reason = ReadBackReason::HoldsBar;
+            else if (barBefore)
+                reason = ReadBackReason::AfterBar;
+            else if (IsLapField(def.field) && value == kNoneEntered)
+                reason = ReadBackReason::Placeholder;
+            pastReach = pastReach || reason == ReadBackReason::PastReach;
+            report.mismatches.push_back({def.field, read.*def.member, reason});
+        }
+        barBefore = barBefore || holdsBar;
+        anyBar = anyBar || holdsBar;
+    }
+    if (pastReach && !anyBar)
+        report.descShrink = DescShrink(info);
+    return report;
+}
+
+} // namespace pennarow
