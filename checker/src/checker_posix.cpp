@@ -177,9 +177,8 @@ void StartScript(const std::string& path) {
 } // namespace
 
 void LaunchChecker(const std::filesystem::path& appFolder, const std::filesystem::path& trackFolder,
-                   const std::string& driveText, const std::filesystem::path& trackFileName) {
+                   const std::filesystem::path& trackFileName) {
     // There are no drives here: the script starts from the root, as the batch lines do.
-    static_cast<void>(driveText);
     const std::string& folder = trackFolder.native();
     const std::string& name = trackFileName.native();
     if (HasInterpreterCharacter<char>(folder) || HasInterpreterCharacter<char>(name))

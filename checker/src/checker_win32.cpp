@@ -158,7 +158,7 @@ void StartScript(const std::wstring& path) {
 } // namespace
 
 void LaunchChecker(const std::filesystem::path& appFolder, const std::filesystem::path& trackFolder,
-                   const std::string& driveText, const std::filesystem::path& trackFileName) {
+                   const std::filesystem::path& trackFileName) {
     const std::wstring& folder = trackFolder.native();
     const std::wstring& name = trackFileName.native();
     if (HasInterpreterCharacter<wchar_t>(folder) || HasInterpreterCharacter<wchar_t>(name))
@@ -171,7 +171,7 @@ void LaunchChecker(const std::filesystem::path& appFolder, const std::filesystem
 
     CopyChecker(Join(appFolder.native(), kCheckerName), Join(folder, kCheckerCopyName));
     DeleteScript(script);
-    AppendToScript(script, ComposeWindowsScript(driveText, *folderText, *nameText));
+    AppendToScript(script, ComposeWindowsScript(*folderText, *folderText, *nameText));
     StartScript(script);
 }
 

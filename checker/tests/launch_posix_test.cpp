@@ -122,7 +122,7 @@ TEST_P(NameTest, CheckerGetsTheNameAsOneArgumentInTheTrackFolder) {
     const fs::path folder = TrackFolder(GetParam().folder);
     const std::string name = GetParam().file;
 
-    LaunchChecker(app_, folder, "/", name);
+    LaunchChecker(app_, folder, name);
 
     WaitForRun(folder);
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {name})});
@@ -161,9 +161,9 @@ TEST_F(LaunchTest, GuardCharacterCopiesWritesAndStartsNothing) {
         const std::string special(1, c);
         const fs::path folder = TrackFolder("in folder " + special);
         folders.push_back(folder);
-        LaunchChecker(app_, folder, "/", "Oval.dat");
+        LaunchChecker(app_, folder, "Oval.dat");
         folders.push_back(TrackFolder(std::string("in name ") + c));
-        LaunchChecker(app_, folders.back(), "/", "Oval" + special + ".dat");
+        LaunchChecker(app_, folders.back(), "Oval" + special + ".dat");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (const fs::path& folder : folders)
@@ -177,7 +177,7 @@ TEST_F(LaunchTest, MissingCheckerLeavesOnlyTheScript) {
     const fs::path folder = TrackFolder("Tracks");
     WriteFile(folder / "Oval.dat", "track");
 
-    LaunchChecker(app_, folder, "/", "Oval.dat");
+    LaunchChecker(app_, folder, "Oval.dat");
 
     EXPECT_TRUE(fs::is_regular_file(app_ / "Check2.bat"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -196,7 +196,7 @@ TEST_F(LaunchTest, LinksPlantedAtTheCopyAndTheScriptAreNotFollowed) {
     fs::create_symlink(root_ / "made-through-link", folder / "$$AA$$.exe");
     fs::create_symlink(victim, app_ / "Check2.bat");
 
-    LaunchChecker(app_, folder, "/", "Oval.dat");
+    LaunchChecker(app_, folder, "Oval.dat");
 
     WaitForRun(folder);
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
@@ -211,7 +211,7 @@ TEST_F(LaunchTest, ReplacesAStaleCopy) {
     WriteFile(folder / "$$AA$$.exe", "#!/bin/sh\n: > '" + (root_ / "stale ran").string() + "'\n",
               fs::perms(0755));
 
-    LaunchChecker(app_, folder, "/", "Oval.dat");
+    LaunchChecker(app_, folder, "Oval.dat");
 
     WaitForRun(folder);
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
@@ -227,7 +227,7 @@ TEST_F(LaunchTest, ScriptIsDetachedFromTheProgram) {
     int leak[2];
     ASSERT_EQ(::pipe(leak), 0);
 
-    LaunchChecker(app_, folder, "/", "Oval.dat");
+    LaunchChecker(app_, folder, "Oval.dat");
 
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child of the program is left";
@@ -250,7 +250,7 @@ TEST_F(LaunchTest, WindowsCheckerRunsThroughWineOnThePath) {
     ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     const fs::path folder = TrackFolder("Tracks");
 
-    LaunchChecker(app_, folder, "/", "it's.dat");
+    LaunchChecker(app_, folder, "it's.dat");
 
     ::setenv("PATH", oldPath.c_str(), 1);
     WaitForRun(folder);
@@ -261,9 +261,9 @@ TEST_F(LaunchTest, SecondSaveWhileTheFirstCheckerRuns) {
     MakeStandIn("sleep 0.5\n");
     const fs::path folder = TrackFolder("Tracks");
 
-    LaunchChecker(app_, folder, "/", "one.dat");
+    LaunchChecker(app_, folder, "one.dat");
     ASSERT_TRUE(WaitFor([&] { return !Records("start.").empty(); }));
-    LaunchChecker(app_, folder, "/", "two.dat");
+    LaunchChecker(app_, folder, "two.dat");
 
     WaitForRun(folder, 2);
     EXPECT_EQ(Records(), (std::multiset<std::string>{Record(folder, {"one.dat"}),
@@ -276,8 +276,8 @@ TEST_F(LaunchTest, TwoSavesAtOnce) {
     const fs::path second = TrackFolder("Second");
 
     for (const fs::path& folder : {first, first, second}) {
-        LaunchChecker(app_, folder, "/", "one.dat");
-        LaunchChecker(app_, folder, "/", "two.dat");
+        LaunchChecker(app_, folder, "one.dat");
+        LaunchChecker(app_, folder, "two.dat");
     }
 
     // The last save's check always runs; an earlier one may see the later script.
@@ -297,7 +297,7 @@ TEST_F(LaunchTest, ExitRightAfterASaveLetsTheCheckerRun) {
     MakeStandIn();
     const fs::path folder = TrackFolder("Tracks");
 
-    LaunchChecker(app_, folder, "/", "Oval.dat");
+    LaunchChecker(app_, folder, "Oval.dat");
     RemoveCheckerScript(app_);
 
     EXPECT_FALSE(fs::exists(app_ / "Check2.bat"));

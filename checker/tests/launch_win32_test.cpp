@@ -123,10 +123,10 @@ protected:
 TEST_F(LaunchTest, OrdinaryFolder) {
     const fs::path folder = TrackFolder(L"Tracks");
 
-    LaunchChecker(app_, folder, "c: [System]", L"Oval.dat");
+    LaunchChecker(app_, folder, L"Oval.dat");
 
     const std::string drive = ToOem(folder.wstring().substr(0, 2));
-    EXPECT_EQ(ReadFile(app_ / L"Check2.bat"), "c:\r\ncd\\\r\ncd " + ToOem(folder.wstring()) +
+    EXPECT_EQ(ReadFile(app_ / L"Check2.bat"), drive + "\r\ncd\\\r\ncd " + ToOem(folder.wstring()) +
                                                   "\r\n$$AA$$.exe Oval.dat\r\ndel $$AA$$.exe\r\n");
     const std::vector<CheckerRun> runs = WaitForRuns(folder);
     ASSERT_EQ(runs.size(), 1u);
@@ -138,7 +138,7 @@ TEST_F(LaunchTest, OrdinaryFolder) {
 TEST_F(LaunchTest, BlanksSplitTheNameIntoWords) {
     const fs::path folder = TrackFolder(L"ZQ3 Tracks");
 
-    LaunchChecker(app_, folder, "c:", L"my track 2.dat");
+    LaunchChecker(app_, folder, L"my track 2.dat");
 
     const std::vector<CheckerRun> runs = WaitForRuns(folder);
     ASSERT_EQ(runs.size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(LaunchTest, BlanksSplitTheNameIntoWords) {
 TEST_F(LaunchTest, LettersOfTheConsoleCodePage) {
     const fs::path folder = TrackFolder(L"Pist\u00e9s \u00c4");
 
-    LaunchChecker(app_, folder, "c:", L"\u00c9t\u00e9.dat");
+    LaunchChecker(app_, folder, L"\u00c9t\u00e9.dat");
 
     const std::vector<CheckerRun> runs = WaitForRuns(folder);
     ASSERT_EQ(runs.size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(LaunchTest, DriveRoot) {
     ASSERT_TRUE(mapping.mapped());
     const std::string letter = ToOem(mapping.drive().substr(0, 1));
 
-    LaunchChecker(app_, mapping.drive(), letter + ": [Tracks]", L"track.dat");
+    LaunchChecker(app_, mapping.drive(), L"track.dat");
 
     EXPECT_EQ(ReadFile(app_ / L"Check2.bat"),
               letter + ":\r\ncd\\\r\ncd " + letter +
@@ -245,16 +245,16 @@ TEST_F(LaunchTest, NothingForANameTheInterpreterWouldMisread) {
     for (wchar_t c : std::wstring(L"&|<>^%\"")) {
         const std::wstring special(1, c);
         folders.push_back(TrackFolder(L"folder " + std::to_wstring(folders.size())));
-        LaunchChecker(app_, folders.back().wstring() + special, "c:", L"Oval.dat");
-        LaunchChecker(app_, folders.back(), "c:", L"Oval" + special + L".dat");
+        LaunchChecker(app_, folders.back().wstring() + special, L"Oval.dat");
+        LaunchChecker(app_, folders.back(), L"Oval" + special + L".dat");
     }
     // Letters the console code page lacks, and a full-width "&" that a best-fit mapping would
     // turn into a real one.
     for (const wchar_t* text : {L"\u4e2d\u6587", L"a\uff06b"}) {
         folders.push_back(TrackFolder(text));
-        LaunchChecker(app_, folders.back(), "c:", L"Oval.dat");
+        LaunchChecker(app_, folders.back(), L"Oval.dat");
         folders.push_back(TrackFolder(L"folder " + std::to_wstring(folders.size())));
-        LaunchChecker(app_, folders.back(), "c:", std::wstring(text) + L".dat");
+        LaunchChecker(app_, folders.back(), std::wstring(text) + L".dat");
     }
     std::this_thread::sleep_for(1500ms);
     for (const fs::path& folder : folders)
@@ -267,7 +267,7 @@ TEST_F(LaunchTest, MissingCheckerLeavesOnlyTheScript) {
     fs::remove(app_ / L"Check.exe");
     const fs::path folder = TrackFolder(L"Tracks");
 
-    LaunchChecker(app_, folder, "c:", L"track.dat");
+    LaunchChecker(app_, folder, L"track.dat");
 
     EXPECT_TRUE(fs::exists(app_ / L"Check2.bat"));
     std::this_thread::sleep_for(1500ms);
@@ -285,9 +285,9 @@ TEST_F(LaunchTest, SecondSaveWhileTheFirstCheckerRuns) {
     const fs::path first = TrackFolder(L"First");
     const fs::path second = TrackFolder(L"Second Folder");
 
-    LaunchChecker(app_, first, "c:", L"one.dat");
+    LaunchChecker(app_, first, L"one.dat");
     std::this_thread::sleep_for(300ms);
-    LaunchChecker(app_, second, "c:", L"two.dat");
+    LaunchChecker(app_, second, L"two.dat");
 
     WaitForRuns(first, 4);
     WaitForRuns(second, 4);
@@ -306,7 +306,7 @@ TEST_F(LaunchTest, ExitWhileTheCheckerRunsKeepsTheScriptForIt) {
     ::SetEnvironmentVariableW(L"PENNAROW_CHECKER_SLEEP", L"1000");
     const fs::path folder = TrackFolder(L"Tracks");
 
-    LaunchChecker(app_, folder, "c:", L"one.dat");
+    LaunchChecker(app_, folder, L"one.dat");
     RemoveCheckerScript(app_);
 
     EXPECT_TRUE(fs::exists(app_ / L"Check2.bat"));

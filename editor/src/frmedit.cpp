@@ -538,8 +538,7 @@ void frmEdit::cmdSave_Click() {
     }
     miscRead_ = info.Desc;
 
-    LaunchChecker(AppFolder, TrackFolder, QFile::encodeName(Drive1->currentText()).toStdString(),
-                  fileName);
+    LaunchChecker(AppFolder, TrackFolder, fileName);
     tidyLapBoxes();
 }
 
