@@ -1,16 +1,25 @@
-// Starts Pennarow: one window, no command line of its own (Qt's options still apply).
+// Starts Pennarow: one window. Qt's own options still apply; --version and --help are ours.
 
 #include <pennarow/frmedit.h>
+#include <pennarow/version.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pennarow"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pennarow"));
+    QApplication::setApplicationVersion(QString::fromLatin1(pennarow::kVersion));
     // Lets a Wayland desktop match the window to pennarow.desktop and its icon.
     QApplication::setDesktopFileName(QStringLiteral("pennarow"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Edits the info block of ZQ3 track files."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
 
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
