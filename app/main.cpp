@@ -1,11 +1,39 @@
-// Starts Pennarow: one window. Qt's own options still apply; --version and --help are ours.
+// Starts Pennarow: one window, on the file or folder the command line names if it names one.
+// Qt's own options still apply; --version and --help are ours.
 
 #include <pennarow/frmedit.h>
 #include <pennarow/version.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QIcon>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The path an argument names. On Linux the argument's own bytes, found again in argv (from
+// which QApplication has taken its own options): the text Qt made of them loses a name that
+// is not valid in the locale's encoding.
+std::filesystem::path ArgumentPath(const QString& argument, int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    return std::filesystem::path(argument.toStdWString());
+#else
+    for (int i = 1; i < argc; ++i) {
+        if (QFile::decodeName(argv[i]) == argument)
+            return std::filesystem::path(std::string(argv[i]));
+    }
+    return std::filesystem::path(QFile::encodeName(argument).toStdString());
+#endif
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -19,7 +47,16 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(QStringLiteral("Edits the info block of ZQ3 track files."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("path"),
+        QStringLiteral("A track file to open, or a folder to open the lists on."),
+        QStringLiteral("[FILE|FOLDER]"));
     parser.process(app);
+    const QStringList paths = parser.positionalArguments();
+    if (paths.size() > 1) {
+        std::fputs("pennarow: give one file or folder at most; see pennarow --help\n", stderr);
+        return 2;
+    }
 
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
@@ -28,5 +65,10 @@ int main(int argc, char* argv[]) {
 
     pennarow::frmEdit w;
     w.show();
+    if (!paths.isEmpty()) {
+        // Inside the event loop, so that a message it gives stands over the shown window.
+        QTimer::singleShot(
+            0, &w, [&w, path = ArgumentPath(paths.front(), argc, argv)] { w.openPath(path); });
+    }
     return app.exec();
 }

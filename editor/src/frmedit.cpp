@@ -113,6 +113,7 @@ void frmEdit::init() {
     connectControls();
     Form_Load();
     showStartFolder();
+    acceptFileDrops();
     txtPath->setFocus();
 }
 

@@ -68,4 +68,13 @@ QString DriveUnreadableText(const QString& drive, const QString& reason) {
     return QStringLiteral("Pennarow cannot read the drive %1\n\n%2").arg(drive, Sentence(reason));
 }
 
+QString PathUnreadableText(const QString& path, const QString& reason) {
+    return QStringLiteral("Pennarow cannot open\n%1\n\n%2").arg(path, Sentence(reason));
+}
+
+QString NotInFileListText(const QString& file) {
+    return QStringLiteral("Pennarow opens track files named *.dat, and this is not one:\n%1")
+        .arg(file);
+}
+
 } // namespace pennarow

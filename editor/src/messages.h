@@ -26,4 +26,8 @@ QString NoInfoBlockText(const QString& file);
 QString FolderUnreadableText(const QString& folder, const QString& reason);
 QString DriveUnreadableText(const QString& drive, const QString& reason);
 
+// What a command line or a drop named could not be opened.
+QString PathUnreadableText(const QString& path, const QString& reason);
+QString NotInFileListText(const QString& file);
+
 } // namespace pennarow

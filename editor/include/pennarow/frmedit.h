@@ -17,6 +17,9 @@
 #include <vector>
 
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -62,10 +65,20 @@ public:
     // The name of the file selected in File1, empty when none is.
     std::filesystem::path selectedFileName() const;
 
+    // Opens what a command line or a drop names: a folder opens in the lists as setDirPath
+    // does; a file opens the lists on its folder and is selected and read as a click would.
+    // A path that does not exist or cannot be read, or a file File1 does not list, is
+    // reported and gives false.
+    bool openPath(const std::filesystem::path& path);
+
     void setVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A drag that carries one local file or folder opens it, wherever on the window it ends.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Form_Load();
@@ -78,6 +91,7 @@ private:
     void cmdExit_Click();
 
     void init();
+    void acceptFileDrops();
     void createControls();
     void connectControls();
     void showStartFolder();
