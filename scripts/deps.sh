@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/deps.sh run|test|shot
+# Usage: scripts/deps.sh run|test|shot|package
 set -euo pipefail
 
 run_pkgs=(cmake g++ make qt6-base-dev)
+# scripts/package.sh: CPack's DEB generator finds the dependencies with dpkg-shlibdeps, which
+# needs file; dpkg-buildflags gives Debian's build flags; git dates the package.
+package_pkgs=("${run_pkgs[@]}" dpkg-dev file git)
+# scripts/check-package.sh: the checks of Debian's policy, of desktop entries, of AppStream
+# metainfo and of MIME types, and a content sniffer that reads the installed MIME type.
+check_pkgs=(lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin)
 # The Windows tests: a mingw-w64 cross build run under Wine. The fuzz targets: clang and its
 # libFuzzer and sanitizer runtimes. The full-disk test: mke2fs.
 test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev
            g++-mingw-w64-x86-64-posix wine64 wine
-           clang libclang-rt-14-dev e2fsprogs)
+           clang libclang-rt-14-dev e2fsprogs
+           "${package_pkgs[@]}" "${check_pkgs[@]}")
 # scripts/screenshot.sh: a virtual X display, a way to click in it, and a way to capture it.
 shot_pkgs=("${run_pkgs[@]}" xvfb xauth xdotool x11-apps netpbm)
 
@@ -16,7 +23,8 @@ case "${1:-}" in
   run) pkgs=("${run_pkgs[@]}") ;;
   test) pkgs=("${test_pkgs[@]}") ;;
   shot) pkgs=("${shot_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;
+  package) pkgs=("${package_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|shot|package" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds once and runs every test from that build; then builds again
-# with the sanitizers and runs the Linux tests under them, and runs each fuzz target for a
-# bounded time.
+# Installs what is missing, builds once and runs every test from that build; makes the Debian
+# package and checks it; then builds again with the sanitizers and runs the Linux tests under
+# them, and runs each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -10,6 +10,10 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENNAROW_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The Debian package, made as a user makes it, and checked.
+scripts/package.sh
+scripts/check-package.sh
 
 # AddressSanitizer and UndefinedBehaviorSanitizer: any finding, a leak included, fails its
 # test. The Windows tests and the benchmarks run in the first build only.

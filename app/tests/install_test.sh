@@ -15,8 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 desktop=$prefix/share/applications/pennarow.desktop
 [ -f "$desktop" ] || fail "no share/applications/pennarow.desktop"
-for line in '[Desktop Entry]' 'Type=Application' 'Name=Pennarow' 'Exec=pennarow' \
-  'Icon=pennarow' 'Categories=Utility;Game;'; do
+for line in '[Desktop Entry]' 'Type=Application' 'Name=Pennarow' 'Exec=pennarow %f' \
+  'Icon=pennarow' 'Categories=Utility;Game;' 'MimeType=application/x-zq3-track;'; do
   grep -qxF "$line" "$desktop" || fail "pennarow.desktop lacks the line $line"
 done
 
@@ -28,6 +28,11 @@ for size in 16 32 48 64 128 256; do
   [ "$dims" = "$size $size" ] || fail "hicolor/${size}x${size} icon is $dims"
 done
 
+for file in share/mime/packages/pennarow.xml share/man/man1/pennarow.1.gz \
+  share/metainfo/io.github.pennarow.Pennarow.metainfo.xml; do
+  [ -f "$prefix/$file" ] || fail "no $file"
+done
+
 # Started from an unrelated folder, the installed program must come up and keep running
 # until it is told to stop.
 work=$(mktemp -d)
@@ -35,4 +40,15 @@ trap 'rm -rf "$work"' EXIT
 rc=0
 (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/pennarow") || rc=$?
 [ "$rc" -eq 124 ] || fail "the installed program ended by itself with status $rc"
+
+# The same with a Qt option and a track to open, then with a folder; two paths are refused.
+printf '#ZQ3INFO|Name|Monza|' >"$work/Monza.dat"
+for path in "$work/Monza.dat" "$work"; do
+  rc=0
+  (cd / && timeout 3 "$prefix/bin/pennarow" -platform offscreen "$path") || rc=$?
+  [ "$rc" -eq 124 ] || fail "pennarow $path ended by itself with status $rc"
+done
+rc=0
+QT_QPA_PLATFORM=offscreen "$prefix/bin/pennarow" "$work" "$work" 2>/dev/null || rc=$?
+[ "$rc" -eq 2 ] || fail "two paths gave status $rc, not 2"
 echo "installed layout and start-up: ok"
