@@ -5,7 +5,7 @@
 # Usage: scripts/check-package.sh [build-package/pennarow_<version>_amd64.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh test
+scripts/deps.sh check
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 version=$(sed -n 's/^project(Pennarow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -26,13 +26,17 @@ expected=(./usr/bin/pennarow ./usr/share/man/man1/pennarow.1.gz
 for size in 16 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/pennarow.png")
 done
-# The command-line program, in the builds that have it.
-if [ -f build-package/cli/cmake_install.cmake ]; then
-  expected+=(./usr/bin/pennarow-cli ./usr/share/man/man1/pennarow-cli.1.gz)
-fi
 for file in "${expected[@]}"; do
   grep -qxF "$file" <<<"$listing" || fail "the package lacks $file"
 done
+# The command-line program and its man page, in the builds that have it.
+if [ -f build-package/cli/cmake_install.cmake ]; then
+  grep -qxF ./usr/bin/pennarow-cli <<<"$listing" || fail "the package lacks pennarow-cli"
+  grep -qE '^\./usr/share/man/man1/pennarow-cli\.1(\.gz)?$' <<<"$listing" ||
+    fail "the package lacks pennarow-cli's man page"
+  grep -qF "$version" <<<"$("$tree/usr/bin/pennarow-cli" --version)" ||
+    fail "pennarow-cli --version does not say $version"
+fi
 if grep -v -e '/$' -e '^\./usr/bin/' -e '^\./usr/share/' <<<"$listing"; then
   fail "the package holds files outside /usr/bin and /usr/share (above)"
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/deps.sh run|test|shot|package
+# Usage: scripts/deps.sh run|test|shot|package|check
 set -euo pipefail
 
 run_pkgs=(cmake g++ make qt6-base-dev)
@@ -24,7 +24,8 @@ case "${1:-}" in
   test) pkgs=("${test_pkgs[@]}") ;;
   shot) pkgs=("${shot_pkgs[@]}") ;;
   package) pkgs=("${package_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|shot|package" >&2; exit 2 ;;
+  check) pkgs=("${package_pkgs[@]}" "${check_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|shot|package|check" >&2; exit 2 ;;
 esac
 
 missing=()
