@@ -27,12 +27,13 @@ struct FileFacts {
     ino_t inode = 0;
 };
 
-// Only the type, the length and the identity are asked for: a query that includes the time
-// stamps makes the kernel keep them exact, which costs the next write and fsync dearly.
-std::error_code QueryFile(int fd, FileFacts& facts) {
+// Only the type and the length are asked for, and the identity when `identity` says so: a query
+// that includes the time stamps makes the kernel keep them exact, which costs the next write and
+// fsync dearly.
+std::error_code QueryFile(int fd, FileFacts& facts, bool identity = false) {
 #ifdef STATX_TYPE
     struct statx query {};
-    const unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_INO;
+    const unsigned wanted = STATX_TYPE | STATX_SIZE | (identity ? STATX_INO : 0u);
     const int queried = ::statx(fd, "", AT_EMPTY_PATH, wanted, &query);
     if (queried == 0 && (query.stx_mask & wanted) == wanted) {
         facts.mode = query.stx_mode;
@@ -75,8 +76,8 @@ UniqueHandle Reopen(int located, const std::filesystem::path& file, const FileFa
         return reopened;
     reopened = UniqueHandle(::open(file.c_str(), flags));
     FileFacts again;
-    if (reopened.valid() && (QueryFile(reopened.get(), again) || again.device != facts.device ||
-                             again.inode != facts.inode)) {
+    if (reopened.valid() && (QueryFile(reopened.get(), again, true) ||
+                             again.device != facts.device || again.inode != facts.inode)) {
         errno = ESTALE;
         return UniqueHandle();
     }
@@ -109,7 +110,7 @@ OpenedFile OpenForWriting(const std::filesystem::path& file) {
     if (!located.valid())
         return Refused(LastError());
     FileFacts facts;
-    if (const std::error_code error = QueryFile(located.get(), facts))
+    if (const std::error_code error = QueryFile(located.get(), facts, true))
         return Refused(error);
     if (!S_ISREG(facts.mode))
         return Refused(NotRegular(facts.mode));
