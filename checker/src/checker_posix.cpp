@@ -192,12 +192,12 @@ struct WorkFolder {
 };
 
 // The first of the work folders that no other user can change; the one in $XDG_RUNTIME_DIR is
-// made when missing.
-std::optional<WorkFolder> FindWorkFolder(const std::string& checkerFolder) {
+// made when missing and `make` says so.
+std::optional<WorkFolder> FindWorkFolder(const std::string& checkerFolder, bool make) {
     const std::vector<std::string> folders =
         WorkFolders(checkerFolder, std::getenv("XDG_RUNTIME_DIR"));
     for (size_t i = 0; i < folders.size(); ++i) {
-        if (i > 0)
+        if (i > 0 && make)
             ::mkdir(folders[i].c_str(), 0700);
         WorkFolder work{UniqueHandle(::open(folders[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
                         {}};
@@ -374,7 +374,7 @@ void LaunchChecker(const std::filesystem::path& appFolder, const std::filesystem
     const std::optional<Checker> checker = FindChecker(appFolder.native());
     if (!checker)
         return;
-    const std::optional<WorkFolder> work = FindWorkFolder(checker->folder);
+    const std::optional<WorkFolder> work = FindWorkFolder(checker->folder, true);
     if (!work)
         return;
     // The folder as it is now, right after the save; the script runs only in this one.
@@ -404,7 +404,7 @@ void RemoveCheckerScript(const std::filesystem::path& appFolder) {
         ::unlink(LastScript().c_str());
     ::unlink(Join(appFolder.native(), kScriptName).c_str());
     if (const std::optional<Checker> checker = FindChecker(appFolder.native())) {
-        if (const std::optional<WorkFolder> work = FindWorkFolder(checker->folder))
+        if (const std::optional<WorkFolder> work = FindWorkFolder(checker->folder, false))
             ::unlinkat(work->handle.get(), std::string(kScriptName).c_str(), 0);
     }
 }
