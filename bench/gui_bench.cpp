@@ -90,7 +90,9 @@ void Report(benchmark::State& state, double base, double window, double target) 
 void WriteTrack(const fs::path& file, const std::string& name) {
     {
         std::ofstream out(file, std::ios::binary);
-        out << std::string(pennarow::kBlockSize + 1024, '\0');
+        // The writer replaces only a block that starts with the magic.
+        out << pennarow::kMagic
+            << std::string(pennarow::kBlockSize + 1024 - pennarow::kMagic.size(), '\0');
     }
     pennarow::TrackInfo info;
     info.Name = name;

@@ -77,8 +77,11 @@ std::vector<Line> ReadScript(std::string_view script) {
 // Compares a script for real names with the one for plain stand-ins, word by word.
 void CheckPosixScript(const std::string& folder, const std::string& name, const std::string& wine) {
     const std::string plainFolder = "F", plainName = "N", plainWine = wine.empty() ? "" : "W";
-    const auto real = ReadScript(pennarow::ComposePosixScript(folder, name, wine));
-    const auto plain = ReadScript(pennarow::ComposePosixScript(plainFolder, plainName, plainWine));
+    // The copy's folder is the program's own choice, the same for both.
+    constexpr std::string_view copyFolder = "/run/user/1000/pennarow/.Check.0123456789abcdef";
+    const auto real = ReadScript(pennarow::ComposePosixScript(folder, name, copyFolder, wine));
+    const auto plain =
+        ReadScript(pennarow::ComposePosixScript(plainFolder, plainName, copyFolder, plainWine));
     Require(real.size() == plain.size(), "the same number of lines");
     int seen = 0;
     for (std::size_t l = 0; l < plain.size(); ++l) {

@@ -98,7 +98,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         folder = std::filesystem::temp_directory_path();
     trackFile = folder / ("pennarow-compose-fuzz-" + std::to_string(::getpid()) + ".dat");
     tail.assign(kTailSize, 'R');
-    WriteAll(trackFile, std::string(pennarow::kBlockSize, 'X') + tail);
+    // A track: the writer replaces only a block that starts with the magic.
+    WriteAll(trackFile, std::string(pennarow::kMagic) +
+                            std::string(pennarow::kBlockSize - pennarow::kMagic.size(), 'X') +
+                            tail);
     std::atexit(RemoveTrackFile);
     return 0;
 }

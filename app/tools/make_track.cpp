@@ -50,7 +50,9 @@ int main(int argc, char* argv[]) {
 
     {
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-        const std::string body(pennarow::kBlockSize, '\0');
+        // The writer replaces only a block that starts with the magic.
+        std::string body(pennarow::kBlockSize, '\0');
+        body.replace(0, pennarow::kMagic.size(), pennarow::kMagic);
         std::string racingData(2048, '\0');
         for (std::size_t i = 0; i < racingData.size(); ++i)
             racingData[i] = static_cast<char>(i * 37 % 251);

@@ -1,15 +1,27 @@
-// The checker launch on POSIX systems: Check2.bat is an sh script started by /bin/sh.
+// The checker launch on Linux. Each save copies Check.exe into a new folder of its own inside a
+// folder that no other user can change, and starts an sh script, Check2.bat, that runs the copy
+// with the track's folder as its current folder and removes it afterwards. Nothing is written
+// into the track's folder, and nothing runs unless this save made it.
 
 #include "pennarow/checker.h"
+#include "pennarow/checker_location.h"
 #include "pennarow/checker_script.h"
 #include <pennarow/paths.h>
+#include <pennarow/unique_handle.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
+#include <random>
 #include <spawn.h>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,29 +31,11 @@ extern char** environ;
 namespace pennarow {
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+// No checker is that big; a larger file is not copied at all.
+constexpr off_t kMaxCheckerSize = off_t{256} << 20;
 
 std::string Join(const std::string& folder, std::string_view name) {
     return JoinFolderAndName(folder, std::string(name), PathStyle::Posix);
-}
-
-bool IsRegularFile(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -56,53 +50,238 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool CopyContents(int from, int to) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
+// Copies one run of bytes at the same offset, by the kernel where it can.
+bool CopyRange(int from, int to, off_t start, off_t end) {
+    loff_t in = start;
+    loff_t out = start;
+    while (in < end) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
+        if (n > 0)
+            continue;
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
             return false;
-        if (n == 0)
-            return true;
-        if (!WriteAll(to, std::string_view(buffer, static_cast<size_t>(n))))
-            return false;
+        // File systems that cannot copy between themselves: by hand.
+        char buffer[65536];
+        while (in < end) {
+            const ssize_t got = ::pread(
+                from, buffer, static_cast<size_t>(std::min<loff_t>(end - in, sizeof buffer)), in);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put =
+                    ::pwrite(to, buffer + done, static_cast<size_t>(got - done), out);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    return false;
+                done += put;
+                out += put;
+            }
+            in += got;
+        }
     }
+    return true;
 }
 
-// Whatever stands at the copy's name is removed and the copy created exclusively, so a link
-// planted there is never followed. The copy stays unexecutable until it is complete, so a script
-// of an earlier save cannot start a half-written file.
-void CopyChecker(const std::string& from, const std::string& to) {
-    const FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!source.valid() || !IsRegularFile(source.get()))
-        return;
-    ::unlink(to.c_str());
-    const FileDescriptor copy(
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0));
-    if (!copy.valid())
-        return;
-    if (!CopyContents(source.get(), copy.get()) || ::fchmod(copy.get(), 0755) != 0)
-        ::unlink(to.c_str());
+// A reflink where the file system has them; otherwise the runs of data one by one, so that holes
+// stay holes.
+bool CopyContents(int from, int to, off_t size) {
+    if (::ioctl(to, FICLONE, from) == 0)
+        return true;
+    off_t at = 0;
+    while (at < size) {
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // a hole up to the end
+        if (data < 0)
+            data = at; // no hole information: all of it is data
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0 || hole > size)
+            hole = size;
+        if (!CopyRange(from, to, data, hole))
+            return false;
+        at = hole;
+    }
+    return ::ftruncate(to, size) == 0;
 }
 
-// Appends to the script without following a link or blocking on a pipe planted at its name.
-void AppendToScript(const std::string& path, std::string_view text) {
-    const FileDescriptor script(::open(
-        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
-    if (script.valid() && IsRegularFile(script.get()))
-        WriteAll(script.get(), text);
+struct Checker {
+    UniqueHandle file;
+    std::string folder;
+    struct stat facts {};
+    bool windows = false; // starts with MZ
+};
+
+// Check.exe from the first folder that has one. A Check.exe that is not a regular file, is too
+// big to copy, or is a native program that its owner has not made executable, is not run.
+std::optional<Checker> FindChecker(const std::string& appFolder) {
+    for (const std::string& folder :
+         CheckerFolders(appFolder, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))) {
+        Checker checker;
+        checker.file = UniqueHandle(::open(Join(folder, kCheckerName).c_str(),
+                                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!checker.file.valid()) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue;
+            return std::nullopt;
+        }
+        if (::fstat(checker.file.get(), &checker.facts) != 0 || !S_ISREG(checker.facts.st_mode) ||
+            checker.facts.st_size > kMaxCheckerSize)
+            return std::nullopt;
+        char head[2] = {};
+        checker.windows =
+            ::pread(checker.file.get(), head, 2, 0) == 2 && head[0] == 'M' && head[1] == 'Z';
+        if (!checker.windows && (checker.facts.st_mode & S_IXUSR) == 0)
+            return std::nullopt;
+        checker.folder = folder;
+        return checker;
+    }
+    return std::nullopt;
 }
 
-bool StartsWithMz(const std::string& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    char head[2] = {};
-    return file.valid() && IsRegularFile(file.get()) && ::read(file.get(), head, 2) == 2 &&
-           head[0] == 'M' && head[1] == 'Z';
+bool OwnedByUsOrRoot(const struct stat& facts) {
+    return facts.st_uid == ::geteuid() || facts.st_uid == 0;
 }
 
-// An absolute path, since the script changes folder before it runs the program.
+// No other user can change what a path through this folder leads to: the folder is this user's
+// and only its owner may write it, and every folder above it belongs to this user or root and
+// either only its owner may write it or it is sticky (so others cannot move the entry below).
+bool NoOtherUserCanChange(int folder) {
+    struct stat facts {};
+    if (::fstat(folder, &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != ::geteuid() ||
+        (facts.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    UniqueHandle current;
+    int at = folder;
+    for (int depth = 0; depth < 256; ++depth) {
+        UniqueHandle parent(::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above {};
+        if (!parent.valid() || ::fstat(parent.get(), &above) != 0)
+            return false;
+        if (above.st_dev == facts.st_dev && above.st_ino == facts.st_ino)
+            return true; // the root is its own parent
+        if (!OwnedByUsOrRoot(above) ||
+            ((above.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (above.st_mode & S_ISVTX) == 0))
+            return false;
+        facts = above;
+        current = std::move(parent);
+        at = current.get();
+    }
+    return false;
+}
+
+// The path the kernel knows an open folder by, with no link in it, so that the script reaches
+// it only through the folders that were checked.
+std::string PathOf(int folder) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target || target[0] != '/')
+        return {};
+    return std::string(target, static_cast<size_t>(length));
+}
+
+struct WorkFolder {
+    UniqueHandle handle;
+    std::string path;
+};
+
+// The first of the work folders that no other user can change; the one in $XDG_RUNTIME_DIR is
+// made when missing and `make` says so.
+std::optional<WorkFolder> FindWorkFolder(const std::string& checkerFolder, bool make) {
+    const std::vector<std::string> folders =
+        WorkFolders(checkerFolder, std::getenv("XDG_RUNTIME_DIR"));
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (i > 0 && make)
+            ::mkdir(folders[i].c_str(), 0700);
+        WorkFolder work{UniqueHandle(::open(folders[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+                        {}};
+        if (!work.handle.valid() || !NoOtherUserCanChange(work.handle.get()) ||
+            ::faccessat(work.handle.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+            continue;
+        work.path = PathOf(work.handle.get());
+        if (!work.path.empty())
+            return work;
+    }
+    return std::nullopt;
+}
+
+std::string FreshName(std::string_view prefix) {
+    static std::mt19937_64 random{std::random_device{}()};
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    return std::string(prefix).append(suffix);
+}
+
+// A new folder of this save's own inside the work folder, for the copy and the script's first
+// name; removed with what is in it unless the save gets as far as starting the script.
+class SaveFolder {
+public:
+    explicit SaveFolder(const WorkFolder& work) : work_(work) {
+        for (int attempt = 0; attempt < 8 && !handle_.valid(); ++attempt) {
+            name_ = FreshName(".Check.");
+            if (::mkdirat(work.handle.get(), name_.c_str(), 0700) == 0)
+                handle_ = UniqueHandle(::openat(work.handle.get(), name_.c_str(),
+                                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    SaveFolder(const SaveFolder&) = delete;
+    SaveFolder& operator=(const SaveFolder&) = delete;
+    ~SaveFolder() {
+        if (keep_ || name_.empty())
+            return;
+        ::unlinkat(handle_.get(), std::string(kCheckerCopyName).c_str(), 0);
+        ::unlinkat(handle_.get(), std::string(kScriptName).c_str(), 0);
+        ::unlinkat(work_.handle.get(), name_.c_str(), AT_REMOVEDIR);
+    }
+
+    bool valid() const { return handle_.valid(); }
+    int get() const { return handle_.get(); }
+    std::string path() const { return Join(work_.path, name_); }
+    void Keep() { keep_ = true; }
+
+private:
+    const WorkFolder& work_;
+    UniqueHandle handle_;
+    std::string name_;
+    bool keep_ = false;
+};
+
+// The copy: Check.exe's permission bits less the umask (the kernel applies it), never set-user
+// or set-group. Gives the copy opened for reading, which the script checks its name against.
+UniqueHandle CopyChecker(const Checker& checker, const SaveFolder& folder) {
+    const std::string name(kCheckerCopyName);
+    {
+        UniqueHandle copy(::openat(folder.get(), name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   checker.facts.st_mode & 0777));
+        if (!copy.valid() || !CopyContents(checker.file.get(), copy.get(), checker.facts.st_size) ||
+            !copy.Close())
+            return UniqueHandle();
+    }
+    return UniqueHandle(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The script under its first name in the save's folder, then moved over Check2.bat in the work
+// folder in one step, so that two saves never write into one script. Gives it opened for sh.
+UniqueHandle WriteScript(const WorkFolder& work, const SaveFolder& folder, std::string_view text) {
+    const std::string name(kScriptName);
+    UniqueHandle script(::openat(folder.get(), name.c_str(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!script.valid() || !WriteAll(script.get(), text) ||
+        ::renameat(folder.get(), name.c_str(), work.handle.get(), name.c_str()) != 0)
+        return UniqueHandle();
+    return script;
+}
+
+// An absolute path, found once from the absolute folders of the PATH.
 std::string FindOnPath(std::string_view program) {
     const char* path = std::getenv("PATH");
     std::string_view rest = path ? path : "";
@@ -122,26 +301,25 @@ std::string FindOnPath(std::string_view program) {
 }
 
 // The script runs in a new session with its standard streams on /dev/null and no descriptor of
-// this program. sh reads it through a descriptor opened here, so a later save that rewrites
-// Check2.bat before this sh has read it cannot change what this run does. A short-lived sh puts
-// the script in the background and is reaped at once, so the script is neither waited for nor
-// left as a zombie. posix_spawn keeps this safe in a threaded program.
-void StartScript(const std::string& path) {
-    const FileDescriptor opened(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!opened.valid() || !IsRegularFile(opened.get()))
-        return;
-    // Above the descriptors the child sets up, so that none of them replaces it.
-    const FileDescriptor script(::fcntl(opened.get(), F_DUPFD_CLOEXEC, 10));
-    if (!script.valid())
-        return;
+// this program but the three it is given: itself (3), the copy (4) and the track folder (5). sh
+// reads it through the descriptor, so a later save that replaces Check2.bat cannot change what
+// this run does. A short-lived sh puts the script in the background and is reaped at once, so
+// the script is neither waited for nor left as a zombie. posix_spawn keeps this safe in a
+// threaded program. Gives whether the script was started.
+bool StartScript(int script, int copy, int trackFolder) {
+    // Above the descriptors the child sets up, so that none of them replaces another.
+    const UniqueHandle scriptHigh(::fcntl(script, F_DUPFD_CLOEXEC, 10));
+    const UniqueHandle copyHigh(::fcntl(copy, F_DUPFD_CLOEXEC, 10));
+    const UniqueHandle folderHigh(::fcntl(trackFolder, F_DUPFD_CLOEXEC, 10));
+    if (!scriptHigh.valid() || !copyHigh.valid() || !folderHigh.valid())
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (posix_spawn_file_actions_init(&actions) != 0)
-        return;
+        return false;
     if (posix_spawnattr_init(&attributes) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return;
+        return false;
     }
     sigset_t none;
     sigset_t all;
@@ -151,8 +329,10 @@ void StartScript(const std::string& path) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
         posix_spawn_file_actions_adddup2(&actions, 1, 2) == 0 &&
-        posix_spawn_file_actions_adddup2(&actions, script.get(), 3) == 0 &&
-        posix_spawn_file_actions_addclosefrom_np(&actions, 4) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, scriptHigh.get(), 3) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, copyHigh.get(), 4) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, folderHigh.get(), 5) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&actions, 6) == 0 &&
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
                                                   POSIX_SPAWN_SETSIGDEF) == 0 &&
         posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
@@ -168,10 +348,18 @@ void StartScript(const std::string& path) {
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (child > 0) {
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    if (child <= 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Where the last script was written, for Exit.
+std::string& LastScript() {
+    static std::string path;
+    return path;
 }
 
 } // namespace
@@ -183,18 +371,42 @@ void LaunchChecker(const std::filesystem::path& appFolder, const std::filesystem
     const std::string& name = trackFileName.native();
     if (HasInterpreterCharacter<char>(folder) || HasInterpreterCharacter<char>(name))
         return;
-    const std::string checker = Join(appFolder.native(), kCheckerName);
-    const std::string script = Join(appFolder.native(), kScriptName);
+    const std::optional<Checker> checker = FindChecker(appFolder.native());
+    if (!checker)
+        return;
+    const std::optional<WorkFolder> work = FindWorkFolder(checker->folder, true);
+    if (!work)
+        return;
+    // The folder as it is now, right after the save; the script runs only in this one.
+    const UniqueHandle track(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!track.valid())
+        return;
 
-    CopyChecker(checker, Join(folder, kCheckerCopyName));
-    ::unlink(script.c_str());
-    const std::string wine = StartsWithMz(checker) ? FindOnPath("wine") : std::string();
-    AppendToScript(script, ComposePosixScript(folder, name, wine));
-    StartScript(script);
+    SaveFolder save(*work);
+    if (!save.valid())
+        return;
+    const UniqueHandle copy = CopyChecker(*checker, save);
+    if (!copy.valid())
+        return;
+    const std::string wine = checker->windows ? FindOnPath("wine") : std::string();
+    const UniqueHandle script =
+        WriteScript(*work, save, ComposePosixScript(folder, name, save.path(), wine));
+    if (!script.valid())
+        return;
+    LastScript() = Join(work->path, kScriptName);
+    // From here the script removes the copy and its folder.
+    if (StartScript(script.get(), copy.get(), track.get()))
+        save.Keep();
 }
 
 void RemoveCheckerScript(const std::filesystem::path& appFolder) {
+    if (!LastScript().empty())
+        ::unlink(LastScript().c_str());
     ::unlink(Join(appFolder.native(), kScriptName).c_str());
+    if (const std::optional<Checker> checker = FindChecker(appFolder.native())) {
+        if (const std::optional<WorkFolder> work = FindWorkFolder(checker->folder, false))
+            ::unlinkat(work->handle.get(), std::string(kScriptName).c_str(), 0);
+    }
 }
 
 } // namespace pennarow

@@ -27,17 +27,19 @@ std::string QuoteForShell(std::string_view text) {
 }
 
 std::string ComposePosixScript(std::string_view trackFolder, std::string_view trackFileName,
-                               std::string_view wine) {
-    const std::string copy = QuoteForShell(kCheckerCopyName);
-    const std::string run = QuoteForShell(std::string("./").append(kCheckerCopyName));
+                               std::string_view copyFolder, std::string_view wine) {
+    const std::string folder = QuoteForShell(copyFolder);
+    const std::string copy =
+        QuoteForShell(std::string(copyFolder).append("/").append(kCheckerCopyName));
     std::string text;
-    text += "cd / || exit\n";
-    text += "cd " + QuoteForShell(trackFolder) + " || exit\n";
-    text += "exec 3<" + copy + " || exit\n";
+    text += "cd / &&\n";
+    text += "cd " + QuoteForShell(trackFolder) + " && [ . -ef /dev/fd/5 ] && [ " + copy +
+            " -ef /dev/fd/4 ] &&\n";
     if (!wine.empty())
         text += QuoteForShell(wine) + " ";
-    text += run + " " + QuoteForShell(trackFileName) + " 3<&-\n";
-    text += "[ " + copy + " -ef /dev/fd/3 ] && rm -f " + copy + "\n";
+    text += copy + " " + QuoteForShell(trackFileName) + " 3<&- 4<&- 5<&-\n";
+    text += "/bin/rm -f " + copy + "\n";
+    text += "/bin/rmdir " + folder + "\n";
     return text;
 }
 

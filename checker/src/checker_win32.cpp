@@ -4,6 +4,7 @@
 #include "pennarow/checker.h"
 #include "pennarow/checker_script.h"
 #include <pennarow/paths.h>
+#include <pennarow/unique_handle.h>
 
 #include <algorithm>
 #include <optional>
@@ -12,22 +13,6 @@
 
 namespace pennarow {
 namespace {
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (valid())
-            ::CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
 
 std::wstring Join(const std::wstring& folder, std::string_view name) {
     return JoinFolderAndName(folder, std::wstring(name.begin(), name.end()), PathStyle::Windows);
@@ -76,28 +61,29 @@ bool CopyContents(HANDLE from, HANDLE to) {
 }
 
 // Whatever stands at the copy's name is removed and the copy created as a new file, so a link
-// planted there is never followed.
-void CopyChecker(const std::wstring& from, const std::wstring& to) {
-    const Handle source(::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+// planted there is never followed. Gives whether this call made the copy.
+bool CopyChecker(const std::wstring& from, const std::wstring& to) {
+    const UniqueHandle source(::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!source.valid() || ::GetFileType(source.get()) != FILE_TYPE_DISK)
-        return;
+        return false;
     ::DeleteFileW(to.c_str());
     bool copied = false;
     {
-        const Handle copy(::CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        const UniqueHandle copy(::CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!copy.valid())
-            return;
+            return false;
         copied = CopyContents(source.get(), copy.get());
     }
     if (!copied)
         ::DeleteFileW(to.c_str());
+    return copied;
 }
 
 // Appends to the script, refusing a link or anything else that is not a plain file.
 void AppendToScript(const std::wstring& path, std::string_view text) {
-    const Handle script(::CreateFileW(
+    const UniqueHandle script(::CreateFileW(
         path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -169,7 +155,10 @@ void LaunchChecker(const std::filesystem::path& appFolder, const std::filesystem
         return;
     const std::wstring script = Join(appFolder.native(), kScriptName);
 
-    CopyChecker(Join(appFolder.native(), kCheckerName), Join(folder, kCheckerCopyName));
+    // Without a fresh copy no script is written or started, so nothing runs a copy that this
+    // save did not make.
+    if (!CopyChecker(Join(appFolder.native(), kCheckerName), Join(folder, kCheckerCopyName)))
+        return;
     DeleteScript(script);
     AppendToScript(script, ComposeWindowsScript(*folderText, *folderText, *nameText));
     StartScript(script);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,26 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// One test's folders: a new one of its own, the program's folder somewhere below it and a
+// folder for what the checker records.
+struct LaunchFolders {
+    std::filesystem::path root, app, records;
+};
+
+inline LaunchFolders MakeLaunchFolders(const std::filesystem::path& appBelowRoot) {
+    LaunchFolders folders;
+    std::random_device seed;
+    do
+        folders.root =
+            std::filesystem::temp_directory_path() / ("pennarow-checker-" + std::to_string(seed()));
+    while (!std::filesystem::create_directory(folders.root));
+    folders.app = folders.root / appBelowRoot;
+    folders.records = folders.root / "records";
+    std::filesystem::create_directories(folders.app);
+    std::filesystem::create_directories(folders.records);
+    return folders;
 }
 
 // Wine starts the command interpreter and the checker far more slowly than a POSIX shell.

@@ -1,4 +1,5 @@
-// Runs the real launch with /bin/sh and a stand-in checker that records what it received.
+// Runs the real launch with /bin/sh and a stand-in checker that records what it received, also
+// against another local user who plants programs and links and races the launch.
 
 #include "launch_files.h"
 #include "pennarow/checker.h"
@@ -7,16 +8,26 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace pennarow {
 namespace {
@@ -27,10 +38,18 @@ using namespace std::chrono_literals;
 using testing::ReadFile;
 using testing::WaitFor;
 
+// The user who saves in the tests that switch users, and the other user who attacks.
+constexpr uid_t kSaver = 65533;
+constexpr uid_t kOther = 65534;
+
 // Sets the mode too, so that the umask does not decide it.
 void WriteFile(const fs::path& path, const std::string& text, fs::perms perms = fs::perms(0644)) {
     testing::WriteFile(path, text);
     fs::permissions(path, perms);
+}
+
+void Own(const fs::path& path, uid_t user) {
+    ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path;
 }
 
 // What a checker saw: the argument count, its folder and each argument, one per line.
@@ -41,43 +60,124 @@ std::string Record(const fs::path& folder, const std::vector<std::string>& args)
     return text;
 }
 
+// A program another user plants: it leaves a mark when it runs.
+std::string Planted(const fs::path& mark) {
+    return "#!/bin/sh\n: > '" + mark.string() + "'\n";
+}
+
+// Runs fn in a child process, as `user` when given (which needs root), and waits for it.
+void InChild(const std::function<void()>& fn, uid_t user = static_cast<uid_t>(-1)) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (user != static_cast<uid_t>(-1) &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+             ::setresuid(user, user, user) != 0))
+            _exit(3);
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Another user's loop, run by setpriv as that user until it is stopped.
+class OtherUsersLoop {
+public:
+    explicit OtherUsersLoop(const std::string& loop) {
+        std::string user = std::to_string(kOther);
+        std::vector<std::string> args = {"/usr/bin/setpriv",
+                                         "--reuid=" + user,
+                                         "--regid=" + user,
+                                         "--clear-groups",
+                                         "/bin/sh",
+                                         "-c",
+                                         loop};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+    }
+    OtherUsersLoop(const OtherUsersLoop&) = delete;
+    OtherUsersLoop& operator=(const OtherUsersLoop&) = delete;
+    ~OtherUsersLoop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool CanSwitchUsers() {
+    return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv");
+}
+
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pennarow-checker-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        app_ = root_ / "app";
-        records_ = root_ / "records";
-        fs::create_directories(app_);
-        fs::create_directories(records_);
+        const testing::LaunchFolders folders = testing::MakeLaunchFolders("app");
+        root_ = folders.root;
+        app_ = folders.app;
+        records_ = folders.records;
+        fs::permissions(app_, fs::perms(0700));
+        // Another user may look into the tests' folders but not change them.
+        fs::permissions(root_, fs::perms(0755));
+        fs::permissions(records_, fs::perms(0777));
+        // Where else a checker or a script could go: nowhere, unless a test says so.
+        Environment("XDG_DATA_HOME", (root_ / "data").string());
+        Environment("XDG_RUNTIME_DIR", {});
     }
     void TearDown() override {
         // A script still running would write into the folder while it is removed.
-        WaitFor([&] { return !fs::exists(copyWatched_); }, 5000ms);
+        WaitFor([&] { return Leftovers().empty(); }, 5000ms);
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
 
+    // Sets a variable for this test only; an empty value unsets it.
+    void Environment(const std::string& name, const std::string& value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value.empty())
+            ::unsetenv(name.c_str());
+        else
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
     // Check.exe as a sh script that records what it received; extra runs before the record.
-    void MakeStandIn(const std::string& extra = {}, const fs::path& where = {}) {
+    void MakeStandIn(const std::string& extra = {}, const fs::path& where = {},
+                     fs::perms perms = fs::perms(0755)) {
         const std::string rec = records_.string();
         WriteFile(where.empty() ? app_ / "Check.exe" : where,
                   "#!/bin/sh\n"
                   ": > '" +
                       rec + "/start.'$$\n" + extra +
-                      "{ echo \"$#\"; pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                      "{ echo \"$#\"; pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
+                      "> '" +
                       rec +
                       "/tmp.'$$\n"
                       "mv '" +
                       rec + "/tmp.'$$ '" + rec + "/rec.'$$\n",
-                  fs::perms(0755));
+                  perms);
     }
 
     fs::path TrackFolder(const std::string& name) {
         const fs::path folder = root_ / name;
         fs::create_directories(folder);
-        copyWatched_ = folder / "$$AA$$.exe";
         return folder;
     }
 
@@ -89,11 +189,23 @@ protected:
         return found;
     }
 
-    // Waits for count records and for the copy to be gone.
-    void WaitForRun(const fs::path& folder, size_t count = 1) {
+    // The folders of saves whose copy is still there, in every folder a copy can go to.
+    std::vector<fs::path> Leftovers() const {
+        std::vector<fs::path> left;
+        for (const fs::path& folder :
+             {app_, root_ / "run" / "pennarow", root_ / "data" / "pennarow"}) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(folder, error))
+                if (entry.path().filename().string().starts_with(".Check."))
+                    left.push_back(entry.path());
+        }
+        return left;
+    }
+
+    // Waits for count records and for every copy to be gone.
+    void WaitForRun(size_t count = 1) {
         EXPECT_TRUE(WaitFor([&] { return Records().size() >= count; })) << "checker did not run";
-        EXPECT_TRUE(WaitFor([&] { return !fs::exists(fs::symlink_status(folder / "$$AA$$.exe")); }))
-            << "copy left behind";
+        EXPECT_TRUE(WaitFor([&] { return Leftovers().empty(); })) << "copy left behind";
     }
 
     bool Pwned(const fs::path& folder) const {
@@ -102,7 +214,16 @@ protected:
                fs::exists(fs::temp_directory_path() / "pwned");
     }
 
-    fs::path root_, app_, records_, copyWatched_;
+    // Every name in a folder, for "nothing else was written".
+    static std::set<std::string> Names(const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path root_, app_, records_;
+    std::map<std::string, std::optional<std::string>> saved_;
 };
 
 struct NameCase {
@@ -124,11 +245,11 @@ TEST_P(NameTest, CheckerGetsTheNameAsOneArgumentInTheTrackFolder) {
 
     LaunchChecker(app_, folder, name);
 
-    WaitForRun(folder);
+    WaitForRun();
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {name})});
     EXPECT_FALSE(Pwned(folder));
     EXPECT_TRUE(fs::is_regular_file(app_ / "Check2.bat"));
-    EXPECT_EQ(ReadFile(app_ / "Check.exe").size(), fs::file_size(app_ / "Check.exe"));
+    EXPECT_TRUE(fs::is_empty(folder)) << "something was written beside the track";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,56 +294,362 @@ TEST_F(LaunchTest, GuardCharacterCopiesWritesAndStartsNothing) {
     EXPECT_TRUE(Records("").empty());
 }
 
-TEST_F(LaunchTest, MissingCheckerLeavesOnlyTheScript) {
+// A $$AA$$.exe planted beside the track by another user runs in no case: not when there is no
+// checker to copy, nor when the copy cannot be made, nor when the saver cannot remove it.
+struct PlantedCase {
+    const char* label;
+    // Sets up the program's folder and the track folder; runs as root.
+    void (*prepare)(LaunchTest& test, const fs::path& app, const fs::path& folder);
+    bool checkerRuns;
+    bool asAnotherUser = false; // the save runs as kSaver, the plant is kOther's
+    rlim_t fileSizeLimit = 0;   // for the save, when not 0
+};
+
+void PrintTo(const PlantedCase& plantedCase, std::ostream* out) {
+    *out << plantedCase.label;
+}
+
+class PlantedCopy : public LaunchTest, public ::testing::WithParamInterface<PlantedCase> {
+public:
+    using LaunchTest::MakeStandIn;
+};
+
+TEST_P(PlantedCopy, NeverRuns) {
+    const PlantedCase& c = GetParam();
+    if (c.asAnotherUser && !CanSwitchUsers())
+        GTEST_SKIP() << "switching users needs root and setpriv";
     const fs::path folder = TrackFolder("Tracks");
     WriteFile(folder / "Oval.dat", "track");
+    const std::string plant = Planted(root_ / "pwned");
+    WriteFile(folder / "$$AA$$.exe", plant, fs::perms(0755));
+    Own(folder / "$$AA$$.exe", kOther);
+    c.prepare(*this, app_, folder);
+    if (c.asAnotherUser)
+        Own(app_, kSaver);
+    const std::set<std::string> appBefore = Names(app_);
+
+    InChild(
+        [&] {
+            if (c.fileSizeLimit != 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            LaunchChecker(app_, folder, "Oval.dat");
+        },
+        c.asAnotherUser ? kSaver : static_cast<uid_t>(-1));
+
+    if (c.checkerRuns) {
+        WaitForRun();
+        EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
+    } else {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(Records().empty());
+        EXPECT_EQ(Names(app_), appBefore) << "a script or a copy was left";
+    }
+    EXPECT_FALSE(Pwned(folder));
+    EXPECT_EQ(ReadFile(folder / "$$AA$$.exe"), plant) << "another user's file was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, PlantedCopy,
+    ::testing::Values(PlantedCase{"NoChecker", [](LaunchTest&, const fs::path&, const fs::path&) {},
+                                  false},
+                      PlantedCase{"CheckerIsAFolder",
+                                  [](LaunchTest&, const fs::path& app, const fs::path&) {
+                                      fs::create_directory(app / "Check.exe");
+                                  },
+                                  false},
+                      PlantedCase{"CopyCannotBeMade",
+                                  [](LaunchTest& test, const fs::path&, const fs::path&) {
+                                      static_cast<PlantedCopy&>(test).MakeStandIn();
+                                  },
+                                  false, false, 16},
+                      PlantedCase{"CheckerTooBigToCopy",
+                                  [](LaunchTest& test, const fs::path& app, const fs::path&) {
+                                      static_cast<PlantedCopy&>(test).MakeStandIn("exit 0\n");
+                                      fs::resize_file(app / "Check.exe", (rlim_t{1} << 30));
+                                  },
+                                  false},
+                      PlantedCase{"StickyFolder",
+                                  [](LaunchTest& test, const fs::path&, const fs::path& folder) {
+                                      static_cast<PlantedCopy&>(test).MakeStandIn();
+                                      fs::permissions(folder, fs::perms(01777));
+                                  },
+                                  true, true},
+                      PlantedCase{"OtherUsersFolder",
+                                  [](LaunchTest& test, const fs::path&, const fs::path& folder) {
+                                      static_cast<PlantedCopy&>(test).MakeStandIn();
+                                      Own(folder, kOther);
+                                      fs::permissions(folder, fs::perms(0755));
+                                  },
+                                  true, true}),
+    [](const ::testing::TestParamInfo<PlantedCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// Another user who may write the track folder renames a program of theirs over $$AA$$.exe as
+// fast as they can, hoping to be run in place of the copy.
+TEST_F(LaunchTest, RenameRaceInASharedFolderNeverRunsTheirProgram) {
+    if (!CanSwitchUsers())
+        GTEST_SKIP() << "switching users needs root and setpriv";
+    MakeStandIn();
+    const fs::path folder = TrackFolder("Shared");
+    Own(folder, 0);
+    ASSERT_EQ(::chown(folder.c_str(), 0, kOther), 0);
+    fs::permissions(folder, fs::perms(0775));
+    const fs::path program = root_ / "their program";
+    WriteFile(program, Planted(root_ / "pwned"), fs::perms(0755));
+    const fs::path spare = folder / "spare";
+    const OtherUsersLoop watcher("while :; do cp '" + program.string() + "' '" + spare.string() +
+                                 "'; mv -f '" + spare.string() + "' '" +
+                                 (folder / "$$AA$$.exe").string() + "'; done");
+    ASSERT_TRUE(watcher.running());
+
+    constexpr int kSaves = 200;
+    for (int i = 0; i < kSaves; ++i)
+        LaunchChecker(app_, folder, "Oval.dat");
+
+    WaitForRun(kSaves);
+    EXPECT_EQ(Records().size(), static_cast<size_t>(kSaves));
+    EXPECT_FALSE(Pwned(folder));
+}
+
+// Someone who may write the folder above the track folder swaps it for a link to a folder of
+// theirs once the save has started the script: the checker runs in the real folder or not at all.
+TEST_F(LaunchTest, TrackFolderSwappedForALinkNeverRunsTheCheckerElsewhere) {
+    MakeStandIn();
+    const fs::path parent = TrackFolder("Parent");
+    const fs::path folder = TrackFolder("Parent/Tracks");
+    const fs::path theirs = TrackFolder("Theirs");
+    WriteFile(theirs / "Oval.dat", "theirs");
+
+    for (int round = 0; round < 100; ++round) {
+        LaunchChecker(app_, folder, "Oval.dat");
+        fs::rename(folder, parent / "real");
+        fs::create_symlink(theirs, folder);
+        ASSERT_TRUE(WaitFor([&] { return Leftovers().empty(); })) << "copy left behind";
+        fs::remove(folder);
+        fs::rename(parent / "real", folder);
+    }
+
+    // The real folder, under either of its names.
+    for (const std::string& record : Records())
+        EXPECT_TRUE(record == Record(folder, {"Oval.dat"}) ||
+                    record == Record(parent / "real", {"Oval.dat"}))
+            << record;
+}
+
+// With a relative or empty PATH entry, sh would look for rm and the rest in the track folder.
+struct PathCase {
+    const char* label;
+    const char* path;
+};
+
+void PrintTo(const PathCase& pathCase, std::ostream* out) {
+    *out << pathCase.label;
+}
+
+class PathEntries : public LaunchTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathEntries, NoCommandIsFoundThroughThem) {
+    MakeStandIn();
+    const fs::path folder = TrackFolder("Tracks");
+    fs::create_directories(folder / "relative");
+    for (const char* command : {"rm", "rmdir", "test", "[", "wine", "sh"}) {
+        WriteFile(folder / command, Planted(root_ / "pwned"), fs::perms(0755));
+        WriteFile(folder / "relative" / command, Planted(root_ / "pwned"), fs::perms(0755));
+    }
+    Environment("PATH", GetParam().path);
 
     LaunchChecker(app_, folder, "Oval.dat");
 
-    EXPECT_TRUE(fs::is_regular_file(app_ / "Check2.bat"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::set<std::string> left;
-    for (const fs::path& dir : {app_, folder})
-        for (const auto& entry : fs::directory_iterator(dir))
-            left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"Check2.bat", "Oval.dat"}));
+    WaitForRun();
+    EXPECT_FALSE(Pwned(folder));
 }
 
-TEST_F(LaunchTest, LinksPlantedAtTheCopyAndTheScriptAreNotFollowed) {
+INSTANTIATE_TEST_SUITE_P(Path, PathEntries,
+                         ::testing::Values(PathCase{"EmptyFirst", ":/usr/bin:/bin"},
+                                           PathCase{"EmptyLast", "/usr/bin:/bin:"},
+                                           PathCase{"EmptyBetween", "/usr/bin::/bin"},
+                                           PathCase{"Dot", ".:/usr/bin:/bin"},
+                                           PathCase{"Relative", "relative:/usr/bin:/bin"}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// Two instances of the program, each saving at the same moment: every save's checker runs once.
+TEST_F(LaunchTest, TwoInstancesSavingAtOnceEachCheckOnce) {
+    MakeStandIn();
+    const fs::path folder = TrackFolder("Tracks");
+    constexpr int kRounds = 100;
+    std::multiset<std::string> expected;
+    for (int round = 0; round < kRounds; ++round) {
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> instances;
+        for (const char* which : {"a", "b"}) {
+            const std::string name = std::to_string(round) + which + ".dat";
+            expected.insert(Record(folder, {name}));
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                char byte;
+                static_cast<void>(::read(go[0], &byte, 1));
+                LaunchChecker(app_, folder, name);
+                _exit(0);
+            }
+            instances.push_back(child);
+        }
+        ::close(go[0]);
+        ::close(go[1]); // both start now
+        for (const pid_t child : instances)
+            ::waitpid(child, nullptr, 0);
+    }
+
+    WaitForRun(expected.size());
+    std::this_thread::sleep_for(200ms);
+    const std::multiset<std::string> records = Records();
+    for (const std::string& record : expected)
+        EXPECT_EQ(records.count(record), 1u) << record;
+    EXPECT_EQ(records.size(), expected.size());
+}
+
+// Program folders the saver cannot write: nothing is copied or written anywhere, unless there is
+// a runtime folder of theirs, which then takes the copy and the script.
+TEST_F(LaunchTest, UnwritableProgramFolderLeavesNoCopy) {
+    if (!CanSwitchUsers())
+        GTEST_SKIP() << "switching users needs root and setpriv";
+    MakeStandIn();
+    fs::permissions(app_, fs::perms(0755));
+    const fs::path folder = TrackFolder("Tracks");
+    Own(folder, kSaver);
+    WriteFile(folder / "Oval.dat", "track");
+    Own(folder / "Oval.dat", kSaver);
+
+    InChild([&] { LaunchChecker(app_, folder, "Oval.dat"); }, kSaver);
+
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Records().empty());
+    EXPECT_EQ(Names(folder), std::set<std::string>{"Oval.dat"});
+    EXPECT_EQ(Names(app_), std::set<std::string>{"Check.exe"});
+
+    const fs::path run = TrackFolder("run");
+    Own(run, kSaver);
+    fs::permissions(run, fs::perms(0700));
+    Environment("XDG_RUNTIME_DIR", run.string());
+    InChild([&] { LaunchChecker(app_, folder, "Oval.dat"); }, kSaver);
+
+    WaitForRun();
+    EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
+    EXPECT_TRUE(fs::is_regular_file(run / "pennarow" / "Check2.bat"));
+    EXPECT_EQ(Names(folder), std::set<std::string>{"Oval.dat"});
+}
+
+struct ModeCase {
+    const char* label;
+    unsigned checkerMode;
+    unsigned umask;
+    bool windows;         // starts with MZ, so it runs through wine
+    const char* copyMode; // as stat prints it; null when the checker must not run
+};
+
+void PrintTo(const ModeCase& modeCase, std::ostream* out) {
+    *out << modeCase.label;
+}
+
+class CopyMode : public LaunchTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(CopyMode, IsTheCheckersLessTheUmask) {
+    const ModeCase& c = GetParam();
+    const std::string mode = "stat -c %a \"$0\" > '" + (records_ / "mode").string() + "'\n";
+    const fs::path folder = TrackFolder("Tracks");
+    if (c.windows) {
+        // A wine of our own that records the mode of the program it is given.
+        const fs::path bin = TrackFolder("bin");
+        MakeStandIn("stat -c %a \"$1\" > '" + (records_ / "mode").string() + "'\n", bin / "wine");
+        Environment("PATH", bin.string() + ":/usr/bin:/bin");
+        WriteFile(app_ / "Check.exe", std::string("MZ\x90\0\3\0", 6), fs::perms(c.checkerMode));
+    } else {
+        MakeStandIn(mode, {}, fs::perms(c.checkerMode));
+    }
+    const mode_t old = ::umask(c.umask);
+    LaunchChecker(app_, folder, "Oval.dat");
+    ::umask(old);
+
+    if (c.copyMode == nullptr) {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(Records().empty());
+        EXPECT_EQ(Names(app_), std::set<std::string>{"Check.exe"});
+        return;
+    }
+    WaitForRun();
+    EXPECT_EQ(ReadFile(records_ / "mode"), std::string(c.copyMode) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CopyMode,
+    ::testing::Values(ModeCase{"Executable", 0755, 022, false, "755"},
+                      ModeCase{"PrivateUmask", 0755, 077, false, "700"},
+                      ModeCase{"OwnerOnly", 0700, 022, false, "700"},
+                      ModeCase{"SetUserBitDropped", 04755, 022, false, "755"},
+                      ModeCase{"NativeNotExecutableIsNotRun", 0644, 022, false, nullptr},
+                      ModeCase{"WindowsCheckerNeedsNoExecuteBit", 0644, 022, true, "644"}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.label); });
+
+// A sparse checker is copied without filling its holes.
+TEST_F(LaunchTest, CopyKeepsHoles) {
+    MakeStandIn("stat -c '%b %s' \"$0\" > '" + (records_ / "blocks").string() + "'\nexit 0\n");
+    fs::resize_file(app_ / "Check.exe", 200u << 20);
+    const fs::path folder = TrackFolder("Tracks");
+
+    LaunchChecker(app_, folder, "Oval.dat");
+
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(records_ / "blocks").empty(); }));
+    const std::string blocks = ReadFile(records_ / "blocks");
+    EXPECT_LT(std::stol(blocks), 1000) << blocks;
+    EXPECT_EQ(blocks.substr(blocks.find(' ') + 1), std::to_string(200u << 20) + "\n");
+    EXPECT_TRUE(WaitFor([&] { return Leftovers().empty(); }));
+}
+
+TEST_F(LaunchTest, CheckerFromTheDataFolderWhenTheProgramsFolderHasNone) {
+    const fs::path data = root_ / "data" / "pennarow";
+    fs::create_directories(data);
+    fs::permissions(data, fs::perms(0700));
+    MakeStandIn({}, data / "Check.exe");
+    const fs::path folder = TrackFolder("Tracks");
+
+    LaunchChecker(app_, folder, "Oval.dat");
+
+    WaitForRun();
+    EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
+    EXPECT_TRUE(fs::is_regular_file(data / "Check2.bat"));
+    EXPECT_TRUE(fs::is_empty(app_));
+    RemoveCheckerScript(app_);
+    EXPECT_FALSE(fs::exists(data / "Check2.bat"));
+}
+
+TEST_F(LaunchTest, ALinkPlantedAtTheScriptIsReplacedNotFollowed) {
     MakeStandIn();
     const fs::path folder = TrackFolder("Tracks");
     const fs::path victim = root_ / "victim";
     WriteFile(victim, "keep");
-    fs::create_symlink(root_ / "made-through-link", folder / "$$AA$$.exe");
     fs::create_symlink(victim, app_ / "Check2.bat");
 
     LaunchChecker(app_, folder, "Oval.dat");
 
-    WaitForRun(folder);
+    WaitForRun();
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
     EXPECT_EQ(ReadFile(victim), "keep");
-    EXPECT_FALSE(fs::exists(root_ / "made-through-link"));
     EXPECT_FALSE(fs::is_symlink(app_ / "Check2.bat"));
-}
-
-TEST_F(LaunchTest, ReplacesAStaleCopy) {
-    MakeStandIn();
-    const fs::path folder = TrackFolder("Tracks");
-    WriteFile(folder / "$$AA$$.exe", "#!/bin/sh\n: > '" + (root_ / "stale ran").string() + "'\n",
-              fs::perms(0755));
-
-    LaunchChecker(app_, folder, "Oval.dat");
-
-    WaitForRun(folder);
-    EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
-    EXPECT_FALSE(fs::exists(root_ / "stale ran"));
 }
 
 TEST_F(LaunchTest, ScriptIsDetachedFromTheProgram) {
     // Each open descriptor of the checker and what it refers to, and its session.
     MakeStandIn("find /proc/$$/fd -mindepth 1 -printf '%f %l\\n' | sort > '" +
                 (records_ / "fds").string() + "'\n" + "cut -d' ' -f6 /proc/$$/stat > '" +
-                (records_ / "sid").string() + "'\n");
+                (records_ / "sid").string() + "'\n" + "printf '%s' \"$0\" > '" +
+                (records_ / "self").string() + "'\n");
     const fs::path folder = TrackFolder("Tracks");
     int leak[2];
     ASSERT_EQ(::pipe(leak), 0);
@@ -232,29 +659,16 @@ TEST_F(LaunchTest, ScriptIsDetachedFromTheProgram) {
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child of the program is left";
     EXPECT_EQ(errno, ECHILD);
-    WaitForRun(folder);
+    WaitForRun();
     ::close(leak[0]);
     ::close(leak[1]);
-    // Besides the standard streams, the stand-in holds only its own script open.
-    EXPECT_EQ(ReadFile(records_ / "fds"), "0 /dev/null\n1 /dev/null\n10 " +
-                                              (folder / "$$AA$$.exe").string() + "\n2 /dev/null\n");
+    // Besides the standard streams, the stand-in holds only its own script open: the copy.
+    const std::string self = ReadFile(records_ / "self");
+    EXPECT_TRUE(self.starts_with((app_ / ".Check.").string())) << self;
+    EXPECT_TRUE(self.ends_with("/$$AA$$.exe")) << self;
+    EXPECT_EQ(ReadFile(records_ / "fds"),
+              "0 /dev/null\n1 /dev/null\n10 " + self + "\n2 /dev/null\n");
     EXPECT_NE(std::stol(ReadFile(records_ / "sid")), static_cast<long>(::getsid(0)));
-}
-
-TEST_F(LaunchTest, WindowsCheckerRunsThroughWineOnThePath) {
-    const fs::path bin = root_ / "bin";
-    fs::create_directories(bin);
-    MakeStandIn({}, bin / "wine");
-    WriteFile(app_ / "Check.exe", std::string("MZ\x90\0\3\0", 6), fs::perms(0755));
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-    const fs::path folder = TrackFolder("Tracks");
-
-    LaunchChecker(app_, folder, "it's.dat");
-
-    ::setenv("PATH", oldPath.c_str(), 1);
-    WaitForRun(folder);
-    EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"./$$AA$$.exe", "it's.dat"})});
 }
 
 TEST_F(LaunchTest, SecondSaveWhileTheFirstCheckerRuns) {
@@ -265,32 +679,9 @@ TEST_F(LaunchTest, SecondSaveWhileTheFirstCheckerRuns) {
     ASSERT_TRUE(WaitFor([&] { return !Records("start.").empty(); }));
     LaunchChecker(app_, folder, "two.dat");
 
-    WaitForRun(folder, 2);
+    WaitForRun(2);
     EXPECT_EQ(Records(), (std::multiset<std::string>{Record(folder, {"one.dat"}),
                                                      Record(folder, {"two.dat"})}));
-}
-
-TEST_F(LaunchTest, TwoSavesAtOnce) {
-    MakeStandIn("sleep 0.2\n");
-    const fs::path first = TrackFolder("First");
-    const fs::path second = TrackFolder("Second");
-
-    for (const fs::path& folder : {first, first, second}) {
-        LaunchChecker(app_, folder, "one.dat");
-        LaunchChecker(app_, folder, "two.dat");
-    }
-
-    // The last save's check always runs; an earlier one may see the later script.
-    EXPECT_TRUE(WaitFor([&] { return Records().count(Record(second, {"two.dat"})) > 0; }));
-    WaitForRun(first);
-    WaitForRun(second);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(first / "$$AA$$.exe")));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(second / "$$AA$$.exe")));
-    for (const std::string& record : Records())
-        EXPECT_TRUE(record == Record(first, {"one.dat"}) || record == Record(first, {"two.dat"}) ||
-                    record == Record(second, {"one.dat"}) || record == Record(second, {"two.dat"}))
-            << record;
 }
 
 TEST_F(LaunchTest, ExitRightAfterASaveLetsTheCheckerRun) {
@@ -301,7 +692,7 @@ TEST_F(LaunchTest, ExitRightAfterASaveLetsTheCheckerRun) {
     RemoveCheckerScript(app_);
 
     EXPECT_FALSE(fs::exists(app_ / "Check2.bat"));
-    WaitForRun(folder);
+    WaitForRun();
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
 }
 

@@ -75,15 +75,12 @@ CheckerRun ParseRecord(const std::string& record) {
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int serial = 0;
-        root_ = fs::temp_directory_path() /
-                (L"pennarow-checker-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(++serial));
         // Blanks and brackets in the program's folder, as in "Program Files (x86)".
-        app_ = root_ / L"Program Files (x86)" / L"Pennarow";
-        records_ = root_ / L"records";
-        fs::create_directories(app_);
-        fs::create_directories(records_);
+        const testing::LaunchFolders folders =
+            testing::MakeLaunchFolders(fs::path(L"Program Files (x86)") / L"Pennarow");
+        root_ = folders.root;
+        app_ = folders.app;
+        records_ = folders.records;
         fs::copy_file(ThisProgramsFolder() / L"pennarow_checker_stand_in.exe", app_ / L"Check.exe");
         ::SetEnvironmentVariableW(L"PENNAROW_CHECKER_RECORD", (records_ / L"rec").c_str());
         ::SetEnvironmentVariableW(L"PENNAROW_CHECKER_SLEEP", nullptr);
@@ -263,19 +260,18 @@ TEST_F(LaunchTest, NothingForANameTheInterpreterWouldMisread) {
     EXPECT_TRUE(Runs().empty());
 }
 
-TEST_F(LaunchTest, MissingCheckerLeavesOnlyTheScript) {
+// Without a fresh copy no script is written, so nothing can run a copy left from before.
+TEST_F(LaunchTest, MissingCheckerWritesAndStartsNothing) {
     fs::remove(app_ / L"Check.exe");
     const fs::path folder = TrackFolder(L"Tracks");
+    fs::copy_file(ThisProgramsFolder() / L"pennarow_checker_stand_in.exe", folder / L"$$AA$$.exe");
 
     LaunchChecker(app_, folder, L"track.dat");
 
-    EXPECT_TRUE(fs::exists(app_ / L"Check2.bat"));
     std::this_thread::sleep_for(1500ms);
-    std::vector<std::wstring> left;
-    for (const fs::path& dir : {app_, folder})
-        for (const auto& entry : fs::directory_iterator(dir))
-            left.push_back(entry.path().filename().wstring());
-    EXPECT_EQ(left, (std::vector<std::wstring>{L"Check2.bat", L"track.dat"}));
+    EXPECT_TRUE(fs::is_empty(app_));
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_TRUE(fs::exists(folder / L"$$AA$$.exe"));
 }
 
 // While the first script runs, the second save appends its lines to Check2.bat: the first script

@@ -1,187 +1,169 @@
-#include "file_io.h"
+#include "file_io_platform.h"
+#include "kernel_file_systems.h"
 
-#include <algorithm>
+#include <pennarow/track_file.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
-#include <utility>
 
 namespace pennarow::detail {
-
-namespace {
 
 std::error_code LastError() {
     // A failing call always sets errno; the fallback keeps a failure from reading as success.
     return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
 }
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileHandle& operator=(FileHandle&&) = delete;
-    ~FileHandle() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now so that a failing close can be reported.
-    std::error_code Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? std::error_code() : LastError();
-    }
+namespace {
 
-private:
-    int fd_;
+struct FileFacts {
+    mode_t mode = 0;
+    off_t length = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
-// The type and length of an open file. Only these two are asked for: a query that includes the
-// time stamps makes the kernel keep them exact, which costs the next write and fsync dearly.
-std::error_code QueryFile(int fd, mode_t& mode, off_t& length) {
+// Only the type and the length are asked for, and the identity when `identity` says so: a query
+// that includes the time stamps makes the kernel keep them exact, which costs the next write and
+// fsync dearly.
+std::error_code QueryFile(int fd, FileFacts& facts, bool identity = false) {
 #ifdef STATX_TYPE
     struct statx query {};
-    const unsigned wanted = STATX_TYPE | STATX_SIZE;
+    const unsigned wanted = STATX_TYPE | STATX_SIZE | (identity ? STATX_INO : 0u);
     const int queried = ::statx(fd, "", AT_EMPTY_PATH, wanted, &query);
     if (queried == 0 && (query.stx_mask & wanted) == wanted) {
-        mode = query.stx_mode;
-        length = static_cast<off_t>(query.stx_size);
+        facts.mode = query.stx_mode;
+        facts.length = static_cast<off_t>(query.stx_size);
+        facts.device = makedev(query.stx_dev_major, query.stx_dev_minor);
+        facts.inode = static_cast<ino_t>(query.stx_ino);
         return {};
     }
     if (queried != 0 && errno != ENOSYS)
         return LastError();
 #endif
-    // Kernels without statx, or a file system that did not fill in both.
+    // Kernels without statx, or a file system that did not fill in all of them.
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return LastError();
-    mode = info.st_mode;
-    length = info.st_size;
+    facts = {info.st_mode, info.st_size, info.st_dev, info.st_ino};
     return {};
 }
 
-// O_NONBLOCK keeps the open of a FIFO or a device from waiting; the regular-file test after it
-// turns them away before any read or write.
-FileHandle OpenRegular(const std::filesystem::path& file, int access, off_t& length,
-                       std::error_code& error) {
-    FileHandle handle(::open(file.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!handle.valid()) {
-        error = LastError();
-        return handle;
-    }
-    mode_t mode = 0;
-    error = QueryFile(handle.get(), mode, length);
-    if (error)
-        return FileHandle(-1);
-    if (!S_ISREG(mode)) {
-        error = std::make_error_code(S_ISDIR(mode) ? std::errc::is_a_directory
-                                                   : std::errc::not_supported);
-        return FileHandle(-1);
-    }
-    return handle;
+std::error_code NotRegular(mode_t mode) {
+    return std::make_error_code(S_ISDIR(mode) ? std::errc::is_a_directory
+                                              : std::errc::not_supported);
 }
 
-// Reads up to bytes.size() bytes from offset 0; `done` tells how many there were.
-std::error_code ReadAt(int fd, std::string& bytes, std::size_t& done) {
-    done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return LastError();
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
+OpenedFile Refused(std::error_code error) {
+    OpenedFile refused;
+    refused.error = error;
+    return refused;
 }
 
-// Writes every byte from offset 0.
-std::error_code WriteAt(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return LastError();
-        if (n == 0)
-            return std::make_error_code(std::errc::io_error);
-        done += static_cast<std::size_t>(n);
+// The file behind a descriptor opened only to look at it, opened again for reading and writing
+// without a second look-up of its name. Without /proc (a bare chroot) the name is opened again
+// and must still denote the same file.
+UniqueHandle Reopen(int located, const std::filesystem::path& file, const FileFacts& facts) {
+    constexpr int flags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", located);
+    UniqueHandle reopened(::open(link, flags));
+    if (reopened.valid() || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+        return reopened;
+    reopened = UniqueHandle(::open(file.c_str(), flags));
+    FileFacts again;
+    if (reopened.valid() && (QueryFile(reopened.get(), again, true) ||
+                             again.device != facts.device || again.inode != facts.inode)) {
+        errno = ESTALE;
+        return UniqueHandle();
     }
-    return {};
-}
-
-// Best effort after a failed write: the old length first (which frees what the growth took),
-// then the old bytes, which lie where the file already had room for them.
-void Restore(int fd, std::string_view old, off_t oldLength) {
-    if (oldLength >= 0) {
-        while (::ftruncate(fd, oldLength) != 0 && errno == EINTR) {
-        }
-    }
-    static_cast<void>(WriteAt(fd, old));
-    ::fsync(fd);
+    return reopened;
 }
 
 } // namespace
 
-PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
-    PrefixRead result;
-    off_t length = 0;
-    FileHandle handle = OpenRegular(file, O_RDONLY, length, result.error);
-    if (!handle.valid())
-        return result;
-    result.bytes.resize(count);
-    std::size_t done = 0;
-    result.error = ReadAt(handle.get(), result.bytes, done);
-    if (result.error) {
-        result.bytes.clear();
-        return result;
-    }
-    result.bytes.resize(done);
-    handle.Close();
-    return result;
+// O_NONBLOCK keeps the open of a FIFO or a device from waiting; the regular-file test after it
+// turns them away before any read.
+OpenedFile OpenForReading(const std::filesystem::path& file) {
+    OpenedFile opened;
+    opened.handle =
+        UniqueHandle(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!opened.handle.valid())
+        return Refused(LastError());
+    FileFacts facts;
+    if (const std::error_code error = QueryFile(opened.handle.get(), facts))
+        return Refused(error);
+    if (!S_ISREG(facts.mode))
+        return Refused(NotRegular(facts.mode));
+    opened.length = static_cast<std::uint64_t>(facts.length);
+    return opened;
 }
 
-std::error_code OverwritePrefix(const std::filesystem::path& file, std::string_view bytes) {
-    std::error_code error;
-    off_t oldLength = 0;
-    // Read access too, for the old bytes that a failed write puts back.
-    FileHandle handle = OpenRegular(file, O_RDWR, oldLength, error);
-    if (!handle.valid())
-        return error;
+// O_PATH opens nothing: a device or a FIFO at the name sees no open at all. Links are followed,
+// as the reader follows them, so a track reached through a link is saved through it.
+OpenedFile OpenForWriting(const std::filesystem::path& file) {
+    const UniqueHandle located(::open(file.c_str(), O_PATH | O_CLOEXEC));
+    if (!located.valid())
+        return Refused(LastError());
+    FileFacts facts;
+    if (const std::error_code error = QueryFile(located.get(), facts, true))
+        return Refused(error);
+    if (!S_ISREG(facts.mode))
+        return Refused(NotRegular(facts.mode));
+    struct statfs system {};
+    if (::fstatfs(located.get(), &system) != 0)
+        return Refused(LastError());
+    if (IsKernelFileSystem(static_cast<unsigned long>(system.f_type)))
+        return Refused(make_error_code(TrackFileError::KernelFileSystem));
 
-    const auto newLength = static_cast<off_t>(bytes.size());
-    std::string old(static_cast<std::size_t>(std::min(oldLength, newLength)), '\0');
-    std::size_t oldRead = 0;
-    error = ReadAt(handle.get(), old, oldRead);
-    if (error)
-        return error;
-    old.resize(oldRead);
+    OpenedFile opened;
+    opened.handle = Reopen(located.get(), file, facts);
+    if (!opened.handle.valid())
+        return Refused(LastError());
+    opened.length = static_cast<std::uint64_t>(facts.length);
+    return opened;
+}
 
-    // Growing a short file first means that a lack of space usually shows up before any old
-    // byte is overwritten. Where it shows up only part-way through the block (a file system
-    // that allocates on write, a file size limit), the old bytes and length are put back.
-    if (oldLength < newLength && ::ftruncate(handle.get(), newLength) != 0) {
-        error = LastError();
-        Restore(handle.get(), old, oldLength);
-        return error;
+std::error_code ReadSome(const UniqueHandle& file, std::uint64_t offset, char* data,
+                         std::size_t size, std::size_t& done) {
+    for (;;) {
+        const ssize_t n = ::pread(file.get(), data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return LastError();
+        done = static_cast<std::size_t>(n);
+        return {};
     }
-    error = WriteAt(handle.get(), bytes);
-    if (!error && ::fsync(handle.get()) != 0)
-        error = LastError();
-    if (error) {
-        Restore(handle.get(), old, oldLength < newLength ? oldLength : -1);
-        return error;
+}
+
+std::error_code WriteSome(const UniqueHandle& file, std::uint64_t offset, const char* data,
+                          std::size_t size, std::size_t& done) {
+    for (;;) {
+        const ssize_t n = ::pwrite(file.get(), data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return LastError();
+        done = static_cast<std::size_t>(n);
+        return {};
     }
-    return handle.Close();
+}
+
+std::error_code SetLength(const UniqueHandle& file, std::uint64_t length) {
+    while (::ftruncate(file.get(), static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR)
+            return LastError();
+    }
+    return {};
+}
+
+std::error_code Flush(const UniqueHandle& file) {
+    return ::fsync(file.get()) == 0 ? std::error_code() : LastError();
 }
 
 } // namespace pennarow::detail

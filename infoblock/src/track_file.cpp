@@ -14,7 +14,25 @@ char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+class TrackFileCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "pennarow.track_file"; }
+    std::string message(int value) const override {
+        switch (static_cast<TrackFileError>(value)) {
+        case TrackFileError::KernelFileSystem:
+            return "It is a setting of the system (in /proc, /sys or the like), not a file on a "
+                   "disk";
+        }
+        return "Unknown reason";
+    }
+};
+
 } // namespace
+
+std::error_code make_error_code(TrackFileError error) {
+    static const TrackFileCategory category;
+    return {static_cast<int>(error), category};
+}
 
 bool HasMagic(std::string_view fileStart) {
     if (fileStart.size() < kMagic.size())
@@ -49,8 +67,12 @@ WriteResult WriteTrackInfo(const std::filesystem::path& trackFilePath, const Tra
         return result;
     }
     block.resize(kBlockSize, '\0');
-    result.error = detail::OverwritePrefix(trackFilePath, block);
-    result.outcome = result.error ? WriteOutcome::WriteFailed : WriteOutcome::Written;
+    const detail::PrefixWrite written = detail::OverwritePrefix(trackFilePath, block, HasMagic);
+    result.error = written.error;
+    if (written.refused)
+        result.outcome = WriteOutcome::NotSupported;
+    else
+        result.outcome = result.error ? WriteOutcome::WriteFailed : WriteOutcome::Written;
     return result;
 }
 

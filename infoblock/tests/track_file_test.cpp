@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef _WIN32
@@ -30,26 +32,50 @@ std::string Padded(std::string block) {
     return block;
 }
 
-TEST(ReadTrackInfo, OutcomeFollowsTheFirstFourteenBytes) {
+struct StartCase {
+    const char* label;
+    std::string bytes;
+    ReadOutcome outcome;
+};
+
+void PrintTo(const StartCase& startCase, std::ostream* out) {
+    *out << startCase.label;
+}
+
+class FileStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(FileStart, ReaderOutcomeFollowsTheFirstFourteenBytes) {
     TempFolder folder;
-    struct Case {
-        std::string bytes;
-        ReadOutcome outcome;
-    };
-    const std::vector<Case> cases = {
-        {"", ReadOutcome::NotSupported},
-        {"#ZQ3INFO|Name", ReadOutcome::NotSupported},
-        {"#ZQ3INFO|Name|", ReadOutcome::Supported},
-        {"#zq3info|NAME|x|", ReadOutcome::Supported},
-        {"#ZQ3INFO|Nane|x|", ReadOutcome::NotSupported},
-        {" #ZQ3INFO|Name|", ReadOutcome::NotSupported},
-        {TrackBytes(Sample()), ReadOutcome::Supported},
-    };
-    for (const Case& c : cases) {
-        const auto file = folder.Write("t.dat", c.bytes);
-        EXPECT_EQ(ReadTrackInfo(file).outcome, c.outcome) << '"' << c.bytes.substr(0, 20) << '"';
+    EXPECT_EQ(ReadTrackInfo(folder.Write("t.dat", GetParam().bytes)).outcome, GetParam().outcome);
+}
+
+// The writer tests the same bytes of the very file it writes, and writes nothing into a file
+// without the magic.
+TEST_P(FileStart, WriterReplacesOnlyABlockThatStartsWithTheMagic) {
+    TempFolder folder;
+    const auto file = folder.Write("t.dat", GetParam().bytes);
+    const WriteResult result = WriteTrackInfo(file, Sample());
+    if (GetParam().outcome == ReadOutcome::Supported) {
+        EXPECT_EQ(result.outcome, WriteOutcome::Written);
+        EXPECT_EQ(TempFolder::Read(file).substr(0, kBlockSize), Padded(ComposeBlock(Sample())));
+    } else {
+        EXPECT_EQ(result.outcome, WriteOutcome::NotSupported);
+        EXPECT_FALSE(result.error);
+        EXPECT_EQ(TempFolder::Read(file), GetParam().bytes);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Magic, FileStart,
+    ::testing::Values(StartCase{"Empty", "", ReadOutcome::NotSupported},
+                      StartCase{"OneShort", "#ZQ3INFO|Name", ReadOutcome::NotSupported},
+                      StartCase{"MagicAlone", "#ZQ3INFO|Name|", ReadOutcome::Supported},
+                      StartCase{"OtherLetterCase", "#zq3info|NAME|x|", ReadOutcome::Supported},
+                      StartCase{"Misspelt", "#ZQ3INFO|Nane|x|", ReadOutcome::NotSupported},
+                      StartCase{"LeadingBlank", " #ZQ3INFO|Name|", ReadOutcome::NotSupported},
+                      StartCase{"OtherData", std::string(6000, 'x'), ReadOutcome::NotSupported},
+                      StartCase{"WholeTrack", TrackBytes(Sample()), ReadOutcome::Supported}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.label); });
 
 TEST(ReadTrackInfo, GivesTheFieldsOfTheFirst2000Bytes) {
     TempFolder folder;
@@ -66,23 +92,56 @@ TEST(ReadTrackInfo, GivesTheFieldsOfTheFirst2000Bytes) {
     EXPECT_EQ(ReadTrackInfo(file).info, read.info); // nothing carries over between reads
 }
 
-TEST(ReadTrackInfo, WhatIsNotARegularFileFailsAtOnce) {
-    TempFolder folder;
-    std::vector<std::filesystem::path> paths = {folder.path() / "missing.dat"};
-    std::filesystem::create_directory(folder.path() / "folder.dat");
-    paths.push_back(folder.path() / "folder.dat");
-#ifndef _WIN32
-    // Opening a FIFO without a writer would wait forever without care.
-    ASSERT_EQ(::mkfifo((folder.path() / "fifo.dat").c_str(), 0600), 0);
-    paths.push_back(folder.path() / "fifo.dat");
-    paths.push_back("/dev/zero");
-#endif
-    for (const auto& path : paths) {
-        const ReadResult read = ReadTrackInfo(path);
-        EXPECT_EQ(read.outcome, ReadOutcome::ReadFailed) << path;
-        EXPECT_TRUE(read.error) << path;
-    }
+struct OtherKind {
+    const char* label;
+    // Makes the thing to try in the folder and gives its path.
+    std::filesystem::path (*make)(const std::filesystem::path& folder);
+};
+
+void PrintTo(const OtherKind& kind, std::ostream* out) {
+    *out << kind.label;
 }
+
+class NotARegularFile : public ::testing::TestWithParam<OtherKind> {};
+
+// Opening a FIFO without a writer would wait forever without care.
+TEST_P(NotARegularFile, FailsAtOnceAndIsNeitherCreatedNorWritten) {
+    TempFolder folder;
+    const std::filesystem::path path = GetParam().make(folder.path());
+    const ReadResult read = ReadTrackInfo(path);
+    EXPECT_EQ(read.outcome, ReadOutcome::ReadFailed);
+    EXPECT_TRUE(read.error);
+    const WriteResult written = WriteTrackInfo(path, Sample());
+    EXPECT_EQ(written.outcome, WriteOutcome::WriteFailed);
+    EXPECT_TRUE(written.error);
+    EXPECT_EQ(std::filesystem::exists(path), std::string_view(GetParam().label) != "Missing");
+}
+
+std::vector<OtherKind> OtherKinds() {
+    std::vector<OtherKind> kinds = {
+        {"Missing", [](const std::filesystem::path& f) { return f / "missing.dat"; }},
+        {"Folder",
+         [](const std::filesystem::path& f) {
+             std::filesystem::create_directory(f / "folder.dat");
+             return f / "folder.dat";
+         }},
+    };
+#ifndef _WIN32
+    kinds.push_back({"Fifo", [](const std::filesystem::path& f) {
+                         ::mkfifo((f / "fifo.dat").c_str(), 0600);
+                         return f / "fifo.dat";
+                     }});
+    kinds.push_back({"Device", [](const std::filesystem::path&) {
+                         return std::filesystem::path("/dev/null");
+                     }});
+#endif
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile, ::testing::ValuesIn(OtherKinds()),
+                         [](const ::testing::TestParamInfo<OtherKind>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(WriteTrackInfo, OverwritesTheFirst4000BytesOnly) {
     TempFolder folder;
@@ -130,22 +189,6 @@ TEST(WriteTrackInfo, SizeLimitIs4000Characters) {
     EXPECT_EQ(TempFolder::Read(file), written);
     // The size test comes before any file is opened.
     EXPECT_EQ(WriteTrackInfo(folder.path() / "missing.dat", info).outcome, WriteOutcome::TooLong);
-}
-
-TEST(WriteTrackInfo, NeverCreatesAFileOrWritesIntoOtherKinds) {
-    TempFolder folder;
-    const auto missing = folder.path() / "missing.dat";
-    EXPECT_EQ(WriteTrackInfo(missing, Sample()).outcome, WriteOutcome::WriteFailed);
-    EXPECT_FALSE(std::filesystem::exists(missing));
-
-    std::filesystem::create_directory(folder.path() / "folder.dat");
-    EXPECT_EQ(WriteTrackInfo(folder.path() / "folder.dat", Sample()).outcome,
-              WriteOutcome::WriteFailed);
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo((folder.path() / "fifo.dat").c_str(), 0600), 0);
-    EXPECT_EQ(WriteTrackInfo(folder.path() / "fifo.dat", Sample()).outcome,
-              WriteOutcome::WriteFailed);
-#endif
 }
 
 #ifndef _WIN32

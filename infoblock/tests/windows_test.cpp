@@ -6,6 +6,7 @@
 
 #include <pennarow/codepage.h>
 #include <pennarow/track_file.h>
+#include <pennarow/unique_handle.h>
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,6 @@ namespace {
 using testing::Sample;
 using testing::TempFolder;
 using testing::TrackBytes;
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 TEST(WindowsFiles, TrackPathWithCharactersOutsideTheCodePageOpensAndSaves) {
     TempFolder temp;
@@ -129,8 +115,8 @@ TEST(WindowsFiles, FileHeldOpenByAnotherHandleFailsCleanly) {
         const std::string bytes = TrackBytes(Sample());
         const auto file = temp.Write("held.dat", bytes);
         {
-            Handle other(CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+            UniqueHandle other(CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
             ASSERT_NE(other.get(), INVALID_HANDLE_VALUE) << c.what;
             EXPECT_EQ(ReadTrackInfo(file).outcome, c.read) << c.what;
             EXPECT_EQ(WriteTrackInfo(file, changed).outcome, c.write) << c.what;

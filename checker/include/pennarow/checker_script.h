@@ -34,12 +34,15 @@ std::string ComposeWindowsScript(std::string_view driveText, std::string_view tr
 // expanded or split.
 std::string QuoteForShell(std::string_view text);
 
-// The same steps for /bin/sh, one per line. Every name is single-quoted and the file name is
-// one argument. A failed cd ends the script so that no later line acts in the wrong folder. The
-// script holds the copy open while it runs and removes it only if the name still denotes that
-// same file, so a later save's copy is left to the later script. wine, when not empty, is the
-// program that runs a Windows checker.
+// The same steps for /bin/sh, one per line, for a copy of the checker kept in a folder of its
+// own (copyFolder, an absolute path) rather than beside the track. Every name is single-quoted
+// and the file name is one argument. sh gets the copy on descriptor 4 and the track folder on
+// descriptor 5, both opened by the program: after its cd the checker runs only when the script
+// stands in that very folder and the copy's name still denotes that very file, and the checker
+// gets neither descriptor. The copy and its folder are removed whether it ran or not.
+// No command is looked up on the PATH: the shell's own built-ins, rm and rmdir from /bin, and
+// wine, when not empty, is the absolute path of the program that runs a Windows checker.
 std::string ComposePosixScript(std::string_view trackFolder, std::string_view trackFileName,
-                               std::string_view wine = {});
+                               std::string_view copyFolder, std::string_view wine = {});
 
 } // namespace pennarow

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 namespace pennarow {
 
@@ -28,10 +29,21 @@ struct WriteResult {
     std::error_code error;  // why, for WriteFailed
 };
 
+// Why the writer refused a file before writing a byte, as the value of WriteResult::error.
+enum class TrackFileError {
+    KernelFileSystem = 1, // the file belongs to /proc, /sys or the like, not to a disk
+};
+std::error_code make_error_code(TrackFileError error);
+
 // Opens the file, tests the magic and walks the first 2000 bytes.
 ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath);
 
-// Composes a block from the fields and writes it over the first 4000 bytes of an existing file.
+// Composes a block from the fields and writes it over the first 4000 bytes of an existing
+// regular file on a disk, through a link when the path is one. NotSupported when the file does
+// not start with the magic. The magic test, the file test and the write are made on one open
+// file, so a file put at the path meanwhile is never written.
 WriteResult WriteTrackInfo(const std::filesystem::path& trackFilePath, const TrackInfo& info);
 
 } // namespace pennarow
+
+template <> struct std::is_error_code_enum<pennarow::TrackFileError> : std::true_type {};

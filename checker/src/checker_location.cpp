@@ -1,0 +1,35 @@
+#include "pennarow/checker_location.h"
+
+#include <pennarow/paths.h>
+
+namespace pennarow {
+namespace {
+
+bool Absolute(const char* value) {
+    return value != nullptr && value[0] == '/';
+}
+
+std::string Join(std::string_view folder, std::string_view name) {
+    return JoinFolderAndName(std::string(folder), std::string(name), PathStyle::Posix);
+}
+
+} // namespace
+
+std::vector<std::string> CheckerFolders(std::string_view appFolder, const char* dataHome,
+                                        const char* home) {
+    std::vector<std::string> folders = {std::string(appFolder)};
+    if (Absolute(dataHome))
+        folders.push_back(Join(dataHome, "pennarow"));
+    else if (Absolute(home))
+        folders.push_back(Join(Join(home, ".local/share"), "pennarow"));
+    return folders;
+}
+
+std::vector<std::string> WorkFolders(std::string_view checkerFolder, const char* runtimeDir) {
+    std::vector<std::string> folders = {std::string(checkerFolder)};
+    if (Absolute(runtimeDir))
+        folders.push_back(Join(runtimeDir, "pennarow"));
+    return folders;
+}
+
+} // namespace pennarow

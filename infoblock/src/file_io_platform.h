@@ -1,0 +1,42 @@
+#pragma once
+
+// The platform calls under the reader and the writer; the only unit with platform headers is
+// the one that implements them.
+
+#include <pennarow/unique_handle.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace pennarow::detail {
+
+struct OpenedFile {
+    UniqueHandle handle;
+    std::uint64_t length = 0;
+    std::error_code error; // set, and the handle invalid, when the file is refused
+};
+
+// A regular file opened for reading, without waiting on a FIFO or a device.
+OpenedFile OpenForReading(const std::filesystem::path& file);
+
+// A regular file on a disk opened for reading and writing. What is not a regular file, or lies
+// on a file system of the kernel (/proc, /sys and the like), is refused before it is opened for
+// writing, so that no device sees such an open.
+OpenedFile OpenForWriting(const std::filesystem::path& file);
+
+// One read or write call at `offset`; `done` tells how many bytes it moved (0 at the end).
+std::error_code ReadSome(const UniqueHandle& file, std::uint64_t offset, char* data,
+                         std::size_t size, std::size_t& done);
+std::error_code WriteSome(const UniqueHandle& file, std::uint64_t offset, const char* data,
+                          std::size_t size, std::size_t& done);
+
+std::error_code SetLength(const UniqueHandle& file, std::uint64_t length);
+std::error_code Flush(const UniqueHandle& file);
+
+// The reason for the platform call that failed last.
+std::error_code LastError();
+
+} // namespace pennarow::detail

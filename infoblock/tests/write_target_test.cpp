@@ -1,0 +1,145 @@
+// The writer writes only the file it tested, and only an ordinary file on a disk: a track
+// swapped for a link while saves run, files of the kernel reached through a .dat link, and a
+// FIFO whose reader must never see the writer open it.
+
+#include "sample_track.h"
+#include "temp_folder.h"
+
+#include <pennarow/track_file.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pennarow {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Sample;
+using testing::TempFolder;
+using testing::TrackBytes;
+
+TEST(WriteTarget, ALinkedTrackIsSavedThroughItsLink) {
+    TempFolder folder;
+    const fs::path track = folder.Write("real.dat", TrackBytes(TrackInfo{}));
+    fs::create_symlink(track, folder.path() / "link.dat");
+
+    ASSERT_EQ(WriteTrackInfo(folder.path() / "link.dat", Sample()).outcome, WriteOutcome::Written);
+    EXPECT_EQ(ReadTrackInfo(track).info, Sample());
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.dat"));
+}
+
+// Another user's loop puts a link to a file of the victim's in the track's place and takes it
+// away again, as fast as it can, while the victim saves.
+TEST(WriteTarget, ATrackSwappedForALinkWhileSavingNeverWritesTheOtherFile) {
+    TempFolder folder;
+    const std::string precious(5000, 'p');
+    const fs::path victim = folder.Write("precious.txt", precious);
+    const fs::path track = folder.path() / "Track.dat";
+    const fs::path real = folder.Write("real.dat", TrackBytes(TrackInfo{}));
+    const fs::path link = folder.path() / "link.dat";
+    fs::create_symlink(victim, link);
+    fs::create_hard_link(real, track);
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        const fs::path spare = folder.path() / "spare.dat";
+        while (!stop) {
+            // The link and the track in turn, each put in place by one rename. (A rename of a
+            // name onto another name of the same file does nothing, hence the clean-up.)
+            ::symlink(victim.c_str(), spare.c_str());
+            std::rename(spare.c_str(), track.c_str());
+            ::link(real.c_str(), spare.c_str());
+            std::rename(spare.c_str(), track.c_str());
+            ::unlink(spare.c_str());
+        }
+    });
+    int written = 0;
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const WriteResult result = WriteTrackInfo(track, Sample());
+        written += result.outcome == WriteOutcome::Written;
+        refused += result.outcome == WriteOutcome::NotSupported;
+    }
+    stop = true;
+    swapper.join();
+
+    EXPECT_EQ(TempFolder::Read(victim), precious);
+    EXPECT_EQ(written + refused, 3000);
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0) << "the link was never in place";
+    EXPECT_EQ(ReadTrackInfo(real).info, Sample());
+}
+
+struct KernelFile {
+    const char* label;
+    const char* path;
+};
+
+void PrintTo(const KernelFile& file, std::ostream* out) {
+    *out << file.label;
+}
+
+class KernelFileSystem : public ::testing::TestWithParam<KernelFile> {};
+
+// A .dat link into /proc or /sys is turned away for the file system it lies on, before the file
+// is opened for writing: even a file that only root may write gives that reason, for anyone.
+TEST_P(KernelFileSystem, LinkedTrackIsRefusedBeforeAnyByteIsWritten) {
+    if (!fs::exists(GetParam().path))
+        GTEST_SKIP() << GetParam().path << " is not there (no " << GetParam().label << " mounted)";
+    TempFolder folder;
+    const fs::path link = folder.path() / "Track.dat";
+    fs::create_symlink(GetParam().path, link);
+    const std::string before = TempFolder::Read(GetParam().path);
+
+    const WriteResult result = WriteTrackInfo(link, Sample());
+
+    EXPECT_EQ(result.outcome, WriteOutcome::WriteFailed);
+    EXPECT_EQ(result.error, TrackFileError::KernelFileSystem) << result.error.message();
+    EXPECT_EQ(TempFolder::Read(GetParam().path), before);
+}
+
+// The process's own name in /proc can be changed by the process, root or not.
+INSTANTIATE_TEST_SUITE_P(Files, KernelFileSystem,
+                         ::testing::Values(KernelFile{"proc", "/proc/self/comm"},
+                                           KernelFile{"sysfs", "/sys/kernel/uevent_seqnum"}),
+                         [](const ::testing::TestParamInfo<KernelFile>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A FIFO stands for a device with side effects on open: a reader blocked in its open wakes up
+// when anyone opens the FIFO for writing.
+TEST(WriteTarget, AFifoNeverSeesAnOpenForWriting) {
+    TempFolder folder;
+    const fs::path fifo = folder.path() / "Track.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> opened = false;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        opened = true;
+        ::close(fd);
+    });
+    // Give the reader time to block in its open.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    EXPECT_EQ(WriteTrackInfo(fifo, Sample()).outcome, WriteOutcome::WriteFailed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(opened) << "the writer opened the FIFO for writing";
+
+    // Lets the reader go.
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    reader.join();
+    ::close(writer);
+}
+
+} // namespace
+} // namespace pennarow
