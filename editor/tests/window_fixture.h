@@ -77,6 +77,9 @@ public:
           app(root_ / "app") {
         fs::create_directories(tracks);
         fs::create_directories(app);
+        // A checker that does nothing: without one, a save writes no Check2.bat.
+        WriteBytes(app / "Check.exe", "#!/bin/sh\n");
+        fs::permissions(app / "Check.exe", fs::perms(0755));
     }
 
     ~WindowFixture() {
