@@ -36,9 +36,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Shows nothing; drops edits when asked (the click benchmark empties the boxes between
+// clicks, which the window takes for edits).
 class QuietSink final : public pennarow::MessageSink {
 public:
     void show(QWidget*, pennarow::MessageIcon, const QString&) override {}
+    pennarow::Answer ask(QWidget*, pennarow::MessageIcon, const QString&,
+                         const std::vector<pennarow::Answer>&) override {
+        return pennarow::Answer::Discard;
+    }
 };
 
 class PaintWatch final : public QObject {

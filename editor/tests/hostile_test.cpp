@@ -118,7 +118,8 @@ void HostileTest::namesWithBlanksQuotesShellCharactersNewlinesAndNonUtf8Bytes() 
     WindowFixture f;
     for (std::size_t i = 0; i < names.size(); ++i)
         f.writeTrack(names[i], Named("track " + std::to_string(i)));
-    frmEdit& w = f.open();
+    // The real checker: none of the names may make its script run anything.
+    frmEdit& w = f.open(Checker::Real);
     QCOMPARE(f.fileList().size(), static_cast<qsizetype>(names.size()));
 
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -197,7 +198,7 @@ void HostileTest::datEntriesThatAreNotTrackFiles() {
         fs::remove_all(file);
     }
     QVERIFY(Snapshot(f.tracks) == before);
-    QVERIFY(!fs::exists(f.app / "Check2.bat"));
+    QVERIFY(f.launcher.launches.empty());
 }
 
 void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave() {
@@ -248,7 +249,7 @@ void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave() {
         QVERIFY2(f.sink.shown.back().icon == MessageIcon::Error, c.what);
         QVERIFY2(f.lastMessage().contains(QLatin1String("Monza.dat")), qPrintable(f.lastMessage()));
         QVERIFY2(Snapshot(f.tracks) == before, c.what);
-        QVERIFY2(!fs::exists(f.app / "Check2.bat"), c.what);
+        QVERIFY2(f.launcher.launches.empty(), c.what);
         QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     }
 }
@@ -275,7 +276,7 @@ void HostileTest::folderRemovedWhileShown() {
     QCOMPARE(f.sink.shown.size(), 3u);
     QVERIFY2(f.lastMessage().contains(QLatin1String("season")), qPrintable(f.lastMessage()));
     QVERIFY(!fs::exists(sub));
-    QVERIFY(!fs::exists(f.app / "Check2.bat"));
+    QVERIFY(f.launcher.launches.empty());
 
     // Still usable: another folder opens and its tracks read.
     f.writeTrack("Imola.dat", Named("Imola"));

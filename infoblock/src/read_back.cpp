@@ -1,3 +1,4 @@
+#include <pennarow/codepage.h>
 #include <pennarow/info_block.h>
 #include <pennarow/read_back.h>
 
@@ -40,10 +41,14 @@ std::size_t DescShrink(const TrackInfo& info) {
 
 } // namespace
 
-ReadBackReport CheckReadBack(const TrackInfo& info) {
+ReadBackReport CheckReadBack(const TrackInfo& info, std::span<const TypedField> typed) {
     ReadBackReport report;
     const TrackInfo read = WalkBlock(ComposeBlock(info));
-    if (read == info)
+    std::vector<bool> lost(kFields.size(), false);
+    for (const TypedField& t : typed)
+        lost[static_cast<std::size_t>(t.field)] =
+            lost[static_cast<std::size_t>(t.field)] || !CodePageHolds(t.text);
+    if (read == info && std::find(lost.begin(), lost.end(), true) == lost.end())
         return report;
 
     bool barBefore = false;
@@ -52,10 +57,14 @@ ReadBackReport CheckReadBack(const TrackInfo& info) {
     for (const FieldDef& def : kFields) {
         const std::string& value = info.*def.member;
         const bool holdsBar = value.find('|') != std::string::npos;
-        if (read.*def.member != value) {
+        const bool readsOther = read.*def.member != value;
+        if (readsOther || lost[static_cast<std::size_t>(def.field)]) {
+            // The bytes' own fault comes first; the lost characters show once it is mended.
             ReadBackReason reason = ReadBackReason::PastReach;
             if (holdsBar)
                 reason = ReadBackReason::HoldsBar;
+            else if (!readsOther)
+                reason = ReadBackReason::CodePage;
             else if (barBefore)
                 reason = ReadBackReason::AfterBar;
             else if (IsLapField(def.field) && value == kNoneEntered)
