@@ -10,7 +10,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pennarow"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pennarow"));
+    // No display name: Qt would add it to every title ("Pennarow* \u2014 Pennarow").
     QApplication::setApplicationVersion(QString::fromLatin1(pennarow::kVersion));
     // Lets a Wayland desktop match the window to pennarow.desktop and its icon.
     QApplication::setDesktopFileName(QStringLiteral("pennarow"));

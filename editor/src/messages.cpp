@@ -68,7 +68,7 @@ QString Why(ReadBackReason reason) {
     case ReadBackReason::AfterBar:
         return QStringLiteral("a \"|\" in a field before it throws the reading off");
     case ReadBackReason::PastReach:
-        return QStringLiteral("it lies past character 1000 of the block, where reading stops");
+        return QStringLiteral("it lies past character 1000, where reading stops");
     case ReadBackReason::CodePage:
         return QStringLiteral("track files cannot hold some of its characters, which become "
                               "\"?\"");
