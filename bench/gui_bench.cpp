@@ -36,14 +36,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Shows nothing; drops edits when asked (the click benchmark empties the boxes between
-// clicks, which the window takes for edits).
 class QuietSink final : public pennarow::MessageSink {
 public:
     void show(QWidget*, pennarow::MessageIcon, const QString&) override {}
     pennarow::Answer ask(QWidget*, pennarow::MessageIcon, const QString&,
                          const std::vector<pennarow::Answer>&) override {
-        return pennarow::Answer::Discard;
+        return pennarow::Answer::Cancel;
     }
 };
 
@@ -359,9 +357,14 @@ void BM_FileClick(benchmark::State& state) {
         state.SkipWithError("the window lacks a box");
         return;
     }
+    // Emptied behind the window's back, so that it sees no edit to ask about and the click
+    // has to fill every box again.
     const auto clear = [&] {
-        for (const auto& line : lines)
+        for (const auto& line : lines) {
+            const QSignalBlocker quiet(line.first);
             line.first->clear();
+        }
+        const QSignalBlocker quiet(txtMisc);
         txtMisc->clear();
     };
     for (auto _ : state) {

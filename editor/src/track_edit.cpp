@@ -54,8 +54,7 @@ QString TrackEdit::boxText(std::size_t field) const {
 
 void TrackEdit::setBox(std::size_t field, const QString& text) {
     if (field == kDesc) {
-        boxes_.misc->setPlainText(text);
-        boxes_.misc->moveCursor(QTextCursor::Start);
+        boxes_.misc->setPlainText(text); // which leaves the cursor at the start
     } else {
         boxes_.lines[field]->setText(text);
         boxes_.lines[field]->setCursorPosition(0);

@@ -406,11 +406,14 @@ void WindowTest::valuesShowTheirBeginning() {
     info.Desc = std::string(40, 'a') + "\r\n" + std::string(2000 - 50, 'b');
     f.writeTrack("Rio.dat", info);
     f.open();
+    auto* misc = f.control<QPlainTextEdit>("txtMisc");
+    misc->setPlainText(QStringLiteral("typed before"));
+    misc->moveCursor(QTextCursor::End);
     f.clickFile(QStringLiteral("Rio.dat"));
     for (const char* box : {"txtName", "txtCountry", "lblAuthor", "txtYear", "txtEvent", "txtLaps",
                             "txtSlot", "txtWare", "txtLength", "txtRLap", "txtQLap"})
         QVERIFY2(f.control<QLineEdit>(box)->cursorPosition() == 0, box);
-    QCOMPARE(f.control<QPlainTextEdit>("txtMisc")->textCursor().position(), 0);
+    QCOMPARE(misc->textCursor().position(), 0);
 }
 
 void WindowTest::lapTimeNoneEnteredShowsEmpty() {
