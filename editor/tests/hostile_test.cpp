@@ -64,6 +64,7 @@ private slots:
     void folderOfTwentyThousandFiles();
     void namesWithBlanksQuotesShellCharactersNewlinesAndNonUtf8Bytes();
     void datEntriesThatAreNotTrackFiles();
+    void fileChangedIntoSomethingElseBetweenClickAndSave_data();
     void fileChangedIntoSomethingElseBetweenClickAndSave();
     void folderRemovedWhileShown();
 };
@@ -201,13 +202,16 @@ void HostileTest::datEntriesThatAreNotTrackFiles() {
     QVERIFY(f.launcher.launches.empty());
 }
 
-void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave() {
-    struct Case {
-        const char* what;
-        std::function<void(const fs::path&)> change;
-        bool asNobody = false;
-    };
-    const std::vector<Case> cases = {
+namespace {
+
+struct Change {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    bool asNobody = false;
+};
+
+const std::vector<Change>& Changes() {
+    static const std::vector<Change> changes = {
         {"replaced by a FIFO",
          [](const fs::path& p) {
              fs::remove(p);
@@ -230,28 +234,40 @@ void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave() {
          },
          true},
     };
-    for (const Case& c : cases) {
-        WindowFixture f;
-        fs::permissions(f.tracks.parent_path(), fs::perms::all);
-        const fs::path file = f.writeTrack("Monza.dat", MonzaInfo());
-        frmEdit& w = f.open();
-        QVERIFY(w.selectTrackFile("Monza.dat"));
-        c.change(file);
-        const std::map<fs::path, std::string> before = Snapshot(f.tracks);
-        f.control<QLineEdit>("txtName")->setText(QStringLiteral("changed"));
-        {
-            std::optional<Nobody> nobody;
-            if (c.asNobody)
-                nobody.emplace();
-            f.click("cmdSave");
-        }
-        QVERIFY2(f.sink.shown.size() == 1, c.what);
-        QVERIFY2(f.sink.shown.back().icon == MessageIcon::Error, c.what);
-        QVERIFY2(f.lastMessage().contains(QLatin1String("Monza.dat")), qPrintable(f.lastMessage()));
-        QVERIFY2(Snapshot(f.tracks) == before, c.what);
-        QVERIFY2(f.launcher.launches.empty(), c.what);
-        QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    return changes;
+}
+
+} // namespace
+
+void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave_data() {
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < static_cast<int>(Changes().size()); ++row)
+        QTest::newRow(Changes()[static_cast<std::size_t>(row)].what) << row;
+}
+
+void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave() {
+    QFETCH(int, row);
+    const Change& c = Changes()[static_cast<std::size_t>(row)];
+    WindowFixture f;
+    fs::permissions(f.tracks.parent_path(), fs::perms::all);
+    const fs::path file = f.writeTrack("Monza.dat", MonzaInfo());
+    frmEdit& w = f.open();
+    QVERIFY(w.selectTrackFile("Monza.dat"));
+    c.change(file);
+    const std::map<fs::path, std::string> before = Snapshot(f.tracks);
+    f.control<QLineEdit>("txtName")->setText(QStringLiteral("changed"));
+    {
+        std::optional<Nobody> nobody;
+        if (c.asNobody)
+            nobody.emplace();
+        f.click("cmdSave");
     }
+    QCOMPARE(f.sink.shown.size(), 1u);
+    QCOMPARE(f.sink.shown.back().icon, MessageIcon::Error);
+    QVERIFY2(f.lastMessage().contains(QLatin1String("Monza.dat")), qPrintable(f.lastMessage()));
+    QVERIFY(Snapshot(f.tracks) == before);
+    QVERIFY(f.launcher.launches.empty());
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
 }
 
 void HostileTest::folderRemovedWhileShown() {
