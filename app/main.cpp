@@ -38,7 +38,7 @@ std::filesystem::path ArgumentPath(const QString& argument, int argc, char** arg
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pennarow"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pennarow"));
+    // No display name: Qt would add it to every title ("Pennarow* \u2014 Pennarow").
     QApplication::setApplicationVersion(QString::fromLatin1(pennarow::kVersion));
     // Lets a Wayland desktop match the window to pennarow.desktop and its icon.
     QApplication::setDesktopFileName(QStringLiteral("pennarow"));

@@ -39,6 +39,10 @@ using Clock = std::chrono::steady_clock;
 class QuietSink final : public pennarow::MessageSink {
 public:
     void show(QWidget*, pennarow::MessageIcon, const QString&) override {}
+    pennarow::Answer ask(QWidget*, pennarow::MessageIcon, const QString&,
+                         const std::vector<pennarow::Answer>&) override {
+        return pennarow::Answer::Cancel;
+    }
 };
 
 class PaintWatch final : public QObject {
@@ -355,9 +359,14 @@ void BM_FileClick(benchmark::State& state) {
         state.SkipWithError("the window lacks a box");
         return;
     }
+    // Emptied behind the window's back, so that it sees no edit to ask about and the click
+    // has to fill every box again.
     const auto clear = [&] {
-        for (const auto& line : lines)
+        for (const auto& line : lines) {
+            const QSignalBlocker quiet(line.first);
             line.first->clear();
+        }
+        const QSignalBlocker quiet(txtMisc);
         txtMisc->clear();
     };
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 
 #include "ratio.h"
 
+#include <pennarow/read_back.h>
 #include <pennarow/track_file.h>
 
 #include <benchmark/benchmark.h>
@@ -141,6 +142,40 @@ void BM_BareWrite(benchmark::State& state) {
     }
 }
 
+// The check Save makes before it writes, against reading a track (what a click costs).
+void CheckBlock(benchmark::State& state, const TrackInfo& info, bool readsBack) {
+    const std::u16string typed(info.Desc.begin(), info.Desc.end());
+    const TypedField edited[] = {{Field::Desc, typed}};
+    for (auto _ : state) {
+        const ReadBackReport report = CheckReadBack(info, edited);
+        if (report.readsBack() != readsBack) {
+            state.SkipWithError("unexpected outcome");
+            break;
+        }
+        benchmark::DoNotOptimize(report);
+    }
+}
+
+// Every field filled, the description as long as it can be with every field still read back.
+void BM_CheckReadBack_FullBlock(benchmark::State& state) {
+    TrackInfo info = Sample();
+    info.Desc.clear();
+    const std::size_t room = kKeyReach - ComposeBlock(info).size();
+    info.Desc.assign(room, 'd');
+    CheckBlock(state, info, true);
+}
+
+// A block filled to its 4000th character: the fields after the description lie past the
+// reader's reach, so the check also works out how much of the description would have to go.
+void BM_CheckReadBack_Overfull(benchmark::State& state) {
+    TrackInfo info = Sample();
+    info.Desc.clear();
+    info.Desc.assign(kBlockSize - ComposeBlock(info).size(), 'd');
+    CheckBlock(state, info, false);
+}
+
+BENCHMARK(BM_CheckReadBack_FullBlock);
+BENCHMARK(BM_CheckReadBack_Overfull);
 BENCHMARK(BM_ReadTrackInfo_WellFormed);
 BENCHMARK(BM_BareRead_WellFormed);
 BENCHMARK(BM_ReadTrackInfo_NoKeys);
@@ -151,7 +186,9 @@ BENCHMARK(BM_BareWrite);
 const bool kPaired =
     bench::CompareWithBaseline("BM_ReadTrackInfo_WellFormed", "BM_BareRead_WellFormed") &&
     bench::CompareWithBaseline("BM_ReadTrackInfo_NoKeys", "BM_BareRead_NoKeys") &&
-    bench::CompareWithBaseline("BM_WriteTrackInfo", "BM_BareWrite");
+    bench::CompareWithBaseline("BM_WriteTrackInfo", "BM_BareWrite") &&
+    bench::CompareWithBaseline("BM_CheckReadBack_FullBlock", "BM_ReadTrackInfo_WellFormed") &&
+    bench::CompareWithBaseline("BM_CheckReadBack_Overfull", "BM_ReadTrackInfo_WellFormed");
 
 } // namespace
 } // namespace pennarow

@@ -49,8 +49,12 @@ QString MultiLineTextFromField(std::string_view bytes) {
     return WithPlainBreaks(Decode(bytes));
 }
 
+QString PlainMultiLineText(const QString& text) {
+    return WithPlainBreaks(CutAtNul(text));
+}
+
 std::string FieldFromMultiLineText(const QString& text, std::string_view asRead) {
-    const QString shown = WithPlainBreaks(CutAtNul(text));
+    const QString shown = PlainMultiLineText(text);
     if (shown == MultiLineTextFromField(asRead))
         return std::string(CutAtNul(asRead));
     QString typed = shown;

@@ -23,6 +23,10 @@ std::string FieldFromBoxText(const QString& text);
 // The multi-line box shows each CR LF, CR or LF as one line break.
 QString MultiLineTextFromField(std::string_view bytes);
 
+// The multi-line box's text up to its first NUL, every line break as one '\n', whatever Qt
+// holds it as.
+QString PlainMultiLineText(const QString& text);
+
 // The multi-line box's text as field bytes: text as shown from `asRead` gives `asRead` back
 // unchanged (whatever its line breaks were); edited text gets CR LF line breaks, as typed on
 // Windows. `text` may hold Qt's paragraph and line separators.

@@ -1,33 +1,27 @@
+// The window's handlers: navigation through the drive, folder and file lists, the file click
+// that shows a track, the four commands, and the question before unsaved edits would go.
+
 #include <pennarow/frmedit.h>
 
-#include "box_text.h"
-#include "control_table.h"
 #include "drive_list.h"
 #include "folder_listing.h"
 #include "messages.h"
 #include "native_names.h"
+#include "track_edit.h"
 #include "wait_cursor.h"
 
-#include <pennarow/checker.h>
-#include <pennarow/track_file.h>
+#include <pennarow/info_block.h>
 #include <pennarow/paths.h>
+#include <pennarow/track_file.h>
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFontMetrics>
-#include <QGroupBox>
-#include <QHash>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScreen>
 #include <QStyle>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <vector>
@@ -37,41 +31,6 @@ namespace pennarow {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString Name(std::string_view name) {
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-// The largest font size, in points so that it scales with the screen's DPI as the twips do,
-// at which every caption fits the room the control table gives it; the system's font decides
-// (DejaVu Sans needs 7.5 points, narrower fonts get 8).
-constexpr double kLargestPointSize = 8.0;
-constexpr double kSmallestPointSize = 6.5;
-
-bool CaptionsFit(const QFont& font, double dpi) {
-    const QFontMetrics metrics(font);
-    constexpr int kButtonPadding = 8; // pixels of frame and margin around a button's caption
-    for (const ControlDef& c : ControlTable()) {
-        if (c.kind != ControlKind::Label && c.kind != ControlKind::Button)
-            continue;
-        QString caption = Name(c.caption);
-        caption.remove(QLatin1Char('&'));
-        const int padding = c.kind == ControlKind::Button ? kButtonPadding : 0;
-        if (metrics.horizontalAdvance(caption) + padding > TwipsToPixels(CaptionRoomTwips(c), dpi))
-            return false;
-    }
-    return true;
-}
-
-QFont CaptionFont(QFont font, double dpi) {
-    for (double size = kLargestPointSize; size > kSmallestPointSize; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (CaptionsFit(font, dpi))
-            return font;
-    }
-    font.setPointSizeF(kSmallestPointSize);
-    return font;
-}
 
 fs::path JoinTrackPath(const fs::path& folder, const fs::path& name) {
     return JoinFolderAndName(folder.native(), name.native());
@@ -97,19 +56,29 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDial
 
 frmEdit::frmEdit(QWidget* parent)
     : QWidget(parent, kWindowFlags), ownSink_(std::make_unique<MessageBoxSink>()),
-      sink_(ownSink_.get()) {
+      sink_(ownSink_.get()), ownLauncher_(std::make_unique<SystemCheckerLauncher>()),
+      launcher_(ownLauncher_.get()) {
     init();
 }
 
-frmEdit::frmEdit(MessageSink& sink, QWidget* parent) : QWidget(parent, kWindowFlags), sink_(&sink) {
+frmEdit::frmEdit(MessageSink& sink, QWidget* parent)
+    : QWidget(parent, kWindowFlags), sink_(&sink),
+      ownLauncher_(std::make_unique<SystemCheckerLauncher>()), launcher_(ownLauncher_.get()) {
+    init();
+}
+
+frmEdit::frmEdit(MessageSink& sink, CheckerLauncher& launcher, QWidget* parent)
+    : QWidget(parent, kWindowFlags), sink_(&sink), launcher_(&launcher) {
     init();
 }
 
 void frmEdit::init() {
     exitAction_ = [] { QCoreApplication::exit(0); };
     setObjectName(QStringLiteral("frmEdit"));
-    setWindowTitle(QString::fromLatin1(kCaption));
+    // "Pennarow*" while a box holds unsaved edits.
+    setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral("[*]"));
     createControls();
+    createTrackEdit();
     connectControls();
     Form_Load();
     showStartFolder();
@@ -127,128 +96,8 @@ void frmEdit::setExitAction(std::function<void()> action) {
     exitAction_ = std::move(action);
 }
 
-void frmEdit::createControls() {
-    const double dpi = screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0;
-    setFont(CaptionFont(font(), dpi));
-    const auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
-    setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));
-
-    QHash<QString, QWidget*> made;
-    for (const ControlDef& c : ControlTable()) {
-        QWidget* container = c.container.empty() ? this : made.value(Name(c.container));
-        const QString caption = Name(c.caption);
-        QWidget* control = nullptr;
-        switch (c.kind) {
-        case ControlKind::FileList:
-        case ControlKind::FolderList:
-            control = new QListWidget(container);
-            break;
-        case ControlKind::DriveList:
-            control = new QComboBox(container);
-            break;
-        case ControlKind::Button: {
-            auto* button = new QPushButton(caption, container);
-            button->setAutoDefault(false);
-            button->setDefault(false);
-            control = button;
-            break;
-        }
-        case ControlKind::Frame:
-            control = new QGroupBox(caption, container);
-            break;
-        case ControlKind::Label: {
-            auto* label = new QLabel(caption, container);
-            label->setTextFormat(Qt::PlainText);
-            control = label;
-            break;
-        }
-        case ControlKind::TextBox:
-            if (c.multiLine) {
-                auto* box = new QPlainTextEdit(container);
-                box->setTabChangesFocus(true);
-                control = box;
-            } else {
-                auto* box = new QLineEdit(container);
-                if (c.limit > 0)
-                    box->setMaxLength(c.limit);
-                box->setReadOnly(c.readOnly);
-                control = box;
-            }
-            break;
-        }
-        control->setObjectName(Name(c.name));
-        control->setGeometry(px(c.left), px(c.top), px(c.width), px(c.height));
-        // Every label but lblSlot takes the size of its caption.
-        if (c.kind == ControlKind::Label && c.name != "lblSlot")
-            control->resize(control->sizeHint());
-        made.insert(control->objectName(), control);
-    }
-
-    const auto find = [&made](auto*& member, const char* name) {
-        member = qobject_cast<std::remove_reference_t<decltype(member)>>(
-            made.value(QString::fromLatin1(name)));
-        Q_ASSERT(member != nullptr);
-    };
-    find(File1, "File1");
-    find(Dir1, "Dir1");
-    find(Drive1, "Drive1");
-    find(cmdExit, "cmdExit");
-    find(cmdSave, "cmdSave");
-    find(cmdAbout, "cmdAbout");
-    find(cmdHelp, "cmdHelp");
-    find(txtPath, "txtPath");
-    find(txtName, "txtName");
-    find(txtCountry, "txtCountry");
-    find(txtLaps, "txtLaps");
-    find(txtLength, "txtLength");
-    find(txtWare, "txtWare");
-    find(txtQLap, "txtQLap");
-    find(txtRLap, "txtRLap");
-    find(txtYear, "txtYear");
-    find(txtEvent, "txtEvent");
-    find(txtSlot, "txtSlot");
-    find(lblAuthor, "lblAuthor");
-    find(txtMisc, "txtMisc");
-
-    QWidget* previous = nullptr;
-    for (std::string_view name : FocusOrder()) {
-        QWidget* next = made.value(Name(name));
-        if (previous != nullptr)
-            setTabOrder(previous, next);
-        previous = next;
-    }
-}
-
-void frmEdit::connectControls() {
-    connect(Drive1, &QComboBox::currentIndexChanged, this, &frmEdit::Drive1_Change);
-    connect(Dir1, &QListWidget::itemActivated, this, &frmEdit::Dir1_Activated);
-    connect(File1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &frmEdit::File1_SelectionChanged);
-    connect(File1, &QListWidget::itemClicked, this, &frmEdit::File1_ItemClicked);
-    File1->viewport()->installEventFilter(this);
-    connect(cmdSave, &QPushButton::clicked, this, &frmEdit::cmdSave_Click);
-    connect(cmdHelp, &QPushButton::clicked, this, &frmEdit::cmdHelp_Click);
-    connect(cmdAbout, &QPushButton::clicked, this, &frmEdit::cmdAbout_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmEdit::cmdExit_Click);
-}
-
 void frmEdit::Form_Load() {
     AppFolder = ProgramFolder();
-}
-
-void frmEdit::setVisible(bool visible) {
-    const bool firstShow = visible && !centred_ && isWindow();
-    const QScreen* shownOn = screen();
-    if (firstShow && shownOn != nullptr)
-        move(shownOn->availableGeometry().center() - rect().center());
-    QWidget::setVisible(visible);
-    // Once the frame is known, it is the frame that stands at the centre.
-    if (firstShow && shownOn != nullptr) {
-        centred_ = true;
-        const QRect frame = frameGeometry();
-        if (frame.size() != size())
-            move(pos() + shownOn->availableGeometry().center() - frame.center());
-    }
 }
 
 // ---- Navigation ----------------------------------------------------------------------------
@@ -306,12 +155,17 @@ void frmEdit::Drive1_Change() {
     if (index < 0 || index >= static_cast<int>(drives_.size()))
         return;
     const DriveEntry& drive = drives_[static_cast<std::size_t>(index)];
+    // Back to the drive whose folder the lists still show.
+    const auto stay = [this] {
+        const QSignalBlocker block(Drive1);
+        Drive1->setCurrentIndex(driveIndex_);
+    };
+    if (!mayLeaveFileFolder(drive.root)) {
+        stay();
+        return;
+    }
     if (const std::error_code error = fillDirList(drive.root)) {
-        // Back to the drive whose folder the lists still show.
-        {
-            const QSignalBlocker block(Drive1);
-            Drive1->setCurrentIndex(driveIndex_);
-        }
+        stay();
         message(MessageIcon::Error, DriveUnreadableText(drive.text, ReasonText(error)));
         return;
     }
@@ -356,6 +210,8 @@ std::error_code frmEdit::fillDirList(const fs::path& folder) {
 }
 
 bool frmEdit::setDirPath(const fs::path& folder) {
+    if (!mayLeaveFileFolder(folder))
+        return false;
     if (const std::error_code error = fillDirList(folder)) {
         message(MessageIcon::Error, FolderUnreadableText(FolderText(folder), ReasonText(error)));
         return false;
@@ -367,9 +223,15 @@ bool frmEdit::setDirPath(const fs::path& folder) {
 
 void frmEdit::Dir1_Activated(QListWidgetItem* item) {
     const fs::path folder = PathFromData(item->data(Qt::UserRole));
-    if (folder == dirPath_)
+    if (folder == dirPath_ || setDirPath(folder))
         return;
-    setDirPath(folder);
+    // Dir1 stays on the folder it shows.
+    for (int row = 0; row < Dir1->count(); ++row) {
+        if (PathFromData(Dir1->item(row)->data(Qt::UserRole)) == dirPath_) {
+            const QSignalBlocker block(Dir1);
+            Dir1->setCurrentRow(row);
+        }
+    }
 }
 
 void frmEdit::Dir1_Change() {
@@ -377,6 +239,8 @@ void frmEdit::Dir1_Change() {
 }
 
 bool frmEdit::setFileListFolder(const fs::path& folder) {
+    if (!mayLeaveFileFolder(folder))
+        return false;
     FolderListing files = ListTrackFiles(folder);
     if (files.error) {
         message(MessageIcon::Error,
@@ -393,6 +257,14 @@ bool frmEdit::setFileListFolder(const fs::path& folder) {
         item->setData(Qt::UserRole, PathData(file.name));
         File1->addItem(item);
     }
+    // The shown file, listed again, stays selected, so that Save still finds it.
+    if (edit_->showsTrack() && FolderChain(folder).back() == FolderChain(edit_->folder()).back()) {
+        const QVariant shown = PathData(edit_->name());
+        for (int row = 0; row < File1->count(); ++row) {
+            if (File1->item(row)->data(Qt::UserRole) == shown)
+                File1->setCurrentRow(row);
+        }
+    }
     File1->setUpdatesEnabled(true);
     return true;
 }
@@ -403,6 +275,8 @@ bool frmEdit::selectTrackFile(const fs::path& fileName) {
         QListWidgetItem* item = File1->item(row);
         if (item->data(Qt::UserRole) != wanted)
             continue;
+        if (!mayDropEdits())
+            return false;
         if (item->isSelected()) {
             File1_Click();
         } else {
@@ -425,14 +299,47 @@ bool frmEdit::eventFilter(QObject* watched, QEvent* event) {
         // Seen before the list moves its selection: was the pressed file already selected?
         const auto* press = static_cast<QMouseEvent*>(event);
         const QListWidgetItem* item = File1->itemAt(press->position().toPoint());
+        // Asked before the selection moves, so that Cancel leaves it where it is.
+        if (item != nullptr && !mayDropEdits())
+            return true;
         pressOnSelected_ = item != nullptr && item->isSelected();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void frmEdit::File1_SelectionChanged() {
-    if (!File1->selectedItems().isEmpty())
-        File1_Click();
+void frmEdit::File1_SelectionChanged(const QItemSelection&, const QItemSelection& deselected) {
+    if (selectingInFile1_ || File1->selectedItems().isEmpty())
+        return;
+    if (edit_->edited()) {
+        // A keyboard move, which may select more than once: asked once it is complete.
+        if (!moveAsked_) {
+            moveAsked_ = true;
+            moveFrom_ = deselected;
+            QTimer::singleShot(0, this, &frmEdit::File1_MoveAsked);
+        }
+        return;
+    }
+    File1_Click();
+}
+
+void frmEdit::File1_MoveAsked() {
+    moveAsked_ = false;
+    const QItemSelection wanted = File1->selectionModel()->selection();
+    // The list shows the shown file again while the question is up, and stays there on Cancel.
+    selectInFile1(moveFrom_);
+    if (!mayDropEdits())
+        return;
+    selectInFile1(wanted);
+    File1_Click();
+}
+
+void frmEdit::selectInFile1(const QItemSelection& selection) {
+    selectingInFile1_ = true;
+    QItemSelectionModel* model = File1->selectionModel();
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!selection.isEmpty())
+        model->setCurrentIndex(selection.indexes().front(), QItemSelectionModel::NoUpdate);
+    selectingInFile1_ = false;
 }
 
 void frmEdit::File1_ItemClicked(QListWidgetItem* item) {
@@ -454,99 +361,103 @@ void frmEdit::File1_Click() {
     const ReadResult read = ReadTrackInfo(TrackFilePath);
     switch (read.outcome) {
     case ReadOutcome::Supported:
-        showTrackInfo(read.info);
-        shownTrack_ = TrackFilePath;
+        edit_->show(read.info, fileFolder_, name);
         return;
     case ReadOutcome::NotSupported:
         txtPath->clear();
-        shownTrack_.clear();
+        edit_->forget();
         message(MessageIcon::Information, NotSupportedText());
         return;
     case ReadOutcome::ReadFailed:
         txtPath->clear();
-        shownTrack_.clear();
+        edit_->forget();
         message(MessageIcon::Error,
                 ReadFailedText(DisplayName(TrackFilePath), ReasonText(read.error)));
         return;
     }
 }
 
-void frmEdit::showTrackInfo(const TrackInfo& info) {
-    const auto put = [](QLineEdit* box, const std::string& value) {
-        box->setText(BoxTextFromField(value, box->maxLength()));
-    };
-    put(txtName, info.Name);
-    put(txtCountry, info.Country);
-    put(lblAuthor, info.Author);
-    put(txtYear, info.Year);
-    put(txtEvent, info.Event);
-    txtMisc->setPlainText(MultiLineTextFromField(info.Desc));
-    miscRead_ = info.Desc;
-    put(txtLaps, info.Laps);
-    put(txtSlot, info.Slot);
-    put(txtWare, info.Tyre);
-    put(txtLength, info.LengthMeters);
-    put(txtRLap, info.LapRecord);
-    put(txtQLap, info.LapRecordQualify);
-}
-
-TrackInfo frmEdit::gatherTrackInfo() const {
-    TrackInfo info;
-    info.Name = FieldFromBoxText(txtName->text());
-    info.Country = FieldFromBoxText(txtCountry->text());
-    info.Author = FieldFromBoxText(lblAuthor->text());
-    info.Year = FieldFromBoxText(txtYear->text());
-    info.Event = FieldFromBoxText(txtEvent->text());
-    info.Desc = FieldFromMultiLineText(txtMisc->document()->toRawText(), miscRead_);
-    info.Laps = FieldFromBoxText(txtLaps->text());
-    info.Slot = FieldFromBoxText(txtSlot->text());
-    info.Tyre = FieldFromBoxText(txtWare->text());
-    info.LengthMeters = FieldFromBoxText(txtLength->text());
-    info.LapRecord = FieldFromBoxText(txtRLap->text());
-    info.LapRecordQualify = FieldFromBoxText(txtQLap->text());
-    return info;
-}
-
 // ---- Commands ------------------------------------------------------------------------------
 
 void frmEdit::cmdSave_Click() {
+    save(fileFolder_, selectedFileName());
+}
+
+// The whole Save; true when the file was written.
+bool frmEdit::save(const fs::path& folder, const fs::path& fileName) {
     const WaitCursor wait(*this);
-    const fs::path TrackFolder = FolderWithoutSeparator(fileFolder_.native());
-    const fs::path fileName = selectedFileName();
+    const fs::path TrackFolder = FolderWithoutSeparator(folder.native());
     if (fileName.empty()) {
         message(MessageIcon::Information, NoFileSelectedText());
-        return;
+        return false;
     }
-    const fs::path TrackFilePath = JoinTrackPath(fileFolder_, fileName);
+    const fs::path TrackFilePath = JoinTrackPath(folder, fileName);
     if (!targetIsShownTrack(TrackFilePath))
-        return;
+        return false;
 
-    const TrackInfo info = gatherTrackInfo();
+    const TrackInfo info = edit_->gather();
+    if (const std::size_t length = ComposeBlock(info).size(); length > kBlockSize) {
+        message(MessageIcon::Error, TooLongText(length));
+        return false;
+    }
+    if (!readBackAccepted(info))
+        return false;
     const WriteResult written = WriteTrackInfo(TrackFilePath, info);
     switch (written.outcome) {
     case WriteOutcome::TooLong:
         message(MessageIcon::Error, TooLongText(written.length));
-        return;
+        return false;
     case WriteOutcome::WriteFailed:
         message(MessageIcon::Error,
                 WriteFailedText(DisplayName(TrackFilePath), ReasonText(written.error)));
-        return;
+        return false;
     case WriteOutcome::NotSupported:
         message(MessageIcon::Information, NoInfoBlockText(DisplayName(TrackFilePath)));
-        return;
+        return false;
     case WriteOutcome::Written:
         break;
     }
-    miscRead_ = info.Desc;
 
-    LaunchChecker(AppFolder, TrackFolder, fileName);
+    launcher_->launch(AppFolder, TrackFolder, fileName);
     tidyLapBoxes();
+    edit_->saved(info);
+    return true;
+}
+
+bool frmEdit::readBackAccepted(const TrackInfo& info) {
+    const ReadBackProblems problems = edit_->readBackProblems(info);
+    return problems.lines.empty() ||
+           sink_->ask(this, MessageIcon::Warning, ReadBackWarningText(problems),
+                      {Answer::SaveAnyway, Answer::Cancel}) == Answer::SaveAnyway;
+}
+
+bool frmEdit::mayDropEdits() {
+    if (!edit_->edited())
+        return true;
+    switch (sink_->ask(this, MessageIcon::Warning, UnsavedEditsText(DisplayName(edit_->file())),
+                       {Answer::Save, Answer::Discard, Answer::Cancel})) {
+    case Answer::Save:
+        return save(edit_->folder(), edit_->name());
+    case Answer::Discard:
+        edit_->dropEdits();
+        return true;
+    case Answer::SaveAnyway:
+    case Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool frmEdit::mayLeaveFileFolder(const fs::path& folder) {
+    return !edit_->showsTrack() ||
+           FolderChain(folder).back() == FolderChain(edit_->folder()).back() || mayDropEdits();
 }
 
 bool frmEdit::targetIsShownTrack(const fs::path& trackFilePath) {
     // The boxes hold the values of the file read last; writing them into any other file
     // would give it another track's info.
-    if (shownTrack_.empty() || trackFilePath != shownTrack_ || txtPath->text().isEmpty()) {
+    if (!edit_->showsTrack() || trackFilePath != JoinTrackPath(edit_->folder(), edit_->name()) ||
+        txtPath->text().isEmpty()) {
         message(MessageIcon::Information, NotShownTrackText(DisplayName(trackFilePath)));
         return false;
     }
@@ -584,8 +495,18 @@ void frmEdit::cmdAbout_Click() {
 }
 
 void frmEdit::cmdExit_Click() {
-    RemoveCheckerScript(AppFolder);
+    if (!mayDropEdits())
+        return;
+    launcher_->removeScript(AppFolder);
     exitAction_();
+}
+
+void frmEdit::closeEvent(QCloseEvent* event) {
+    // Closing by the frame ends the program without Exit's clean-up.
+    if (mayDropEdits())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void frmEdit::message(MessageIcon icon, const QString& text) {

@@ -59,6 +59,43 @@ QString NoInfoBlockText(const QString& file) {
         .arg(file);
 }
 
+namespace {
+
+QString Why(ReadBackReason reason) {
+    switch (reason) {
+    case ReadBackReason::HoldsBar:
+        return QStringLiteral("a \"|\" in it ends it there");
+    case ReadBackReason::AfterBar:
+        return QStringLiteral("a \"|\" in a field before it throws the reading off");
+    case ReadBackReason::PastReach:
+        return QStringLiteral("it lies past character 1000, where reading stops");
+    case ReadBackReason::CodePage:
+        return QStringLiteral("track files cannot hold some of its characters, which become "
+                              "\"?\"");
+    case ReadBackReason::Placeholder:
+        return QStringLiteral("a lap time of \"None Entered\" reads back empty");
+    }
+    return {};
+}
+
+} // namespace
+
+QString ReadBackWarningText(const ReadBackProblems& problems) {
+    QString text = QStringLiteral("After this save, Pennarow would read these fields back "
+                                  "differently from what the boxes show:\n");
+    for (const ReadBackLine& line : problems.lines)
+        text +=
+            QStringLiteral("\n%1: \"%2\" (%3)").arg(line.label, line.readBack, Why(line.reason));
+    if (problems.descShrink > 0)
+        text += QStringLiteral("\n\nWith %1 characters fewer in %2, every field would read back.")
+                    .arg(QString::number(problems.descShrink), problems.descLabel);
+    return text;
+}
+
+QString UnsavedEditsText(const QString& file) {
+    return QStringLiteral("Save the changes to the track file\n%1?").arg(file);
+}
+
 QString FolderUnreadableText(const QString& folder, const QString& reason) {
     return QStringLiteral("Pennarow cannot open the folder\n%1\n\n%2")
         .arg(folder, Sentence(reason));

@@ -2,6 +2,8 @@
 
 // The texts of the window's message boxes.
 
+#include "track_edit.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -22,6 +24,12 @@ QString WriteFailedText(const QString& file, const QString& reason);
 QString NoFileSelectedText();
 QString NotShownTrackText(const QString& file);
 QString NoInfoBlockText(const QString& file);
+
+// Before a save that would not read back as the boxes show it.
+QString ReadBackWarningText(const ReadBackProblems& problems);
+
+// Before something that would drop the boxes' unsaved edits of `file`.
+QString UnsavedEditsText(const QString& file);
 
 QString FolderUnreadableText(const QString& folder, const QString& reason);
 QString DriveUnreadableText(const QString& drive, const QString& reason);

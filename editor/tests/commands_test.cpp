@@ -14,12 +14,18 @@ class CommandsTest : public QObject {
 
 private slots:
     void saveWritesTheBoxesAndKeepsTheRestOfTheFile();
-    void saveWritesCutValuesAndTidiesTheLapBoxes();
+    void uneditedFieldsAreWrittenBackAsRead();
+    void lapBoxesNoneEnteredAreTidied();
+    void saveRefusesWhatIsNotTheShownTrack_data();
     void saveRefusesWhatIsNotTheShownTrack();
+    void saveThatWouldNotReadBackAsksFirst_data();
+    void saveThatWouldNotReadBackAsksFirst();
     void tooLongSaveChangesNothing();
     void helpAndAboutShowTheirTexts();
     void exitRemovesTheCheckerScript();
     void realMessageBoxHasCaptionIconAndText();
+    void realQuestionDefaultsToCancel_data();
+    void realQuestionDefaultsToCancel();
 };
 
 void CommandsTest::saveWritesTheBoxesAndKeepsTheRestOfTheFile() {
@@ -42,7 +48,8 @@ void CommandsTest::saveWritesTheBoxesAndKeepsTheRestOfTheFile() {
     std::string block = ComposeBlock(expected);
     block.resize(kBlockSize, '\0');
     QCOMPARE(after.substr(0, kBlockSize), block);
-    QVERIFY(fs::exists(f.app / "Check2.bat"));
+    QCOMPARE(f.launcher.launches, (std::vector<Launch>{{f.app, f.tracks, "Monza.dat"}}));
+    QVERIFY(f.sink.asked.empty());
 
     // Saving again unedited gives the same bytes, the description's line breaks included.
     f.click("cmdSave");
@@ -55,10 +62,54 @@ void CommandsTest::saveWritesTheBoxesAndKeepsTheRestOfTheFile() {
     QVERIFY(f.sink.shown.empty());
 }
 
-void CommandsTest::saveWritesCutValuesAndTidiesTheLapBoxes() {
+void CommandsTest::uneditedFieldsAreWrittenBackAsRead() {
     WindowFixture f;
     TrackInfo info = MonzaInfo();
-    info.Year = "199899";
+    info.Name = std::string("Mon\0za", 6);
+    info.Laps = "0053";
+    info.Year = "1998-99";
+    info.Slot = "123";
+    info.Tyre = "200000";
+    info.LengthMeters = "05793";
+    info.LapRecord = "1:21.0460";
+    info.LapRecordQualify = "01:19.525";
+    const fs::path file = f.writeTrack("Monza.dat", info);
+    const std::string racingData = ReadBytes(file).substr(kBlockSize);
+    f.open();
+    f.clickFile(QStringLiteral("Monza.dat"));
+    QCOMPARE(f.text("txtName"), QStringLiteral("Mon")); // the boxes still show the cut values
+    QCOMPARE(f.text("txtLaps"), QStringLiteral("005"));
+
+    // Only the edited field changes; every other one keeps its own bytes.
+    const auto expectBlock = [&](const TrackInfo& expected) {
+        std::string block = ComposeBlock(expected);
+        block.resize(kBlockSize, '\0');
+        return ReadBytes(file) == block + racingData;
+    };
+    f.type("txtCountry", QStringLiteral("Italia"));
+    f.click("cmdSave");
+    info.Country = "Italia";
+    QVERIFY(expectBlock(info));
+    f.click("cmdSave"); // and again, unedited
+    QVERIFY(expectBlock(info));
+
+    // An edited box of a cut field replaces the field with what it shows; text typed back as
+    // the box showed it is no edit.
+    f.type("txtLaps", QStringLiteral("12"));
+    f.type("txtYear", QStringLiteral("1999"));
+    f.type("txtYear", QStringLiteral("1998"));
+    f.type("txtSlot", QStringLiteral("7"));
+    f.click("cmdSave");
+    info.Laps = "12";
+    info.Slot = "7";
+    QVERIFY(expectBlock(info));
+    QVERIFY(f.sink.shown.empty());
+    QVERIFY(f.sink.asked.empty());
+}
+
+void CommandsTest::lapBoxesNoneEnteredAreTidied() {
+    WindowFixture f;
+    TrackInfo info = MonzaInfo();
     info.LapRecord = "None Entered";
     info.LapRecordQualify = "";
     const fs::path file = f.writeTrack("Spa.dat", info);
@@ -66,67 +117,136 @@ void CommandsTest::saveWritesCutValuesAndTidiesTheLapBoxes() {
     f.clickFile(QStringLiteral("Spa.dat"));
     f.click("cmdSave");
     QVERIFY(f.sink.shown.empty());
-    const ReadResult read = ReadTrackInfo(file);
-    QCOMPARE(read.info.Year, std::string("1998"));
+    QVERIFY(f.sink.asked.empty());
     QVERIFY(ReadBytes(file).find("|LapRecord|None Entered|LapRecordQualify|None Entered|") !=
             std::string::npos);
     QCOMPARE(f.text("txtRLap"), QString());
     QCOMPARE(f.text("txtQLap"), QString());
-    QCOMPARE(f.text("txtYear"), QStringLiteral("1998"));
+    QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow"));
 }
 
-void CommandsTest::saveRefusesWhatIsNotTheShownTrack() {
-    struct Case {
-        const char* what;
-        std::function<void(WindowFixture&)> before; // runs after Monza.dat was clicked
-        const char* messagePart;
-    };
-    const std::vector<Case> cases{
-        {"nothing selected",
-         [](WindowFixture& f) { f.control<QListWidget>("File1")->clearSelection(); },
+namespace {
+
+struct RefusalCase {
+    std::function<void(WindowFixture&)> before; // runs after Monza.dat was clicked
+    const char* messagePart;
+};
+
+const std::vector<RefusalCase>& RefusalCases() {
+    static const std::vector<RefusalCase> cases{
+        {[](WindowFixture& f) { f.control<QListWidget>("File1")->clearSelection(); },
          "select a track file"},
-        {"after a not-supported file",
-         [](WindowFixture& f) { f.clickFile(QStringLiteral("notrack.dat")); },
+        {[](WindowFixture& f) { f.clickFile(QStringLiteral("notrack.dat")); },
          "do not show the selected file"},
-        {"after a failed read",
-         [](WindowFixture& f) {
+        {[](WindowFixture& f) {
              fs::remove(f.tracks / "Spa.dat");
              f.clickFile(QStringLiteral("Spa.dat"));
              f.writeTrack("Spa.dat", TrackInfo{});
          },
          "do not show the selected file"},
-        {"magic gone since the click",
-         [](WindowFixture& f) {
+        {[](WindowFixture& f) {
              WriteBytes(f.tracks / "Monza.dat", "overwritten by another tool");
          },
          "no longer begins with a track info block"},
-        {"file gone since the click", [](WindowFixture& f) { fs::remove(f.tracks / "Monza.dat"); },
-         "could not read"},
+        {[](WindowFixture& f) { fs::remove(f.tracks / "Monza.dat"); }, "could not read"},
     };
-    for (const Case& c : cases) {
-        WindowFixture f;
-        f.writeTrack("Monza.dat", MonzaInfo());
-        f.writeTrack("Spa.dat", TrackInfo{});
-        WriteBytes(f.tracks / "notrack.dat", std::string(5000, 'n'));
-        f.open();
-        f.clickFile(QStringLiteral("Monza.dat"));
-        c.before(f);
-        std::vector<std::string> files;
-        for (const char* name : {"Monza.dat", "Spa.dat", "notrack.dat"})
-            files.push_back(ReadBytes(f.tracks / name));
-        f.sink.shown.clear();
+    return cases;
+}
 
-        f.click("cmdSave");
-        QVERIFY2(f.sink.shown.size() == 1, c.what);
-        QVERIFY2(f.lastMessage().contains(QLatin1String(c.messagePart)),
-                 qPrintable(QLatin1String(c.what) + QStringLiteral(": ") + f.lastMessage()));
-        int i = 0;
-        for (const char* name : {"Monza.dat", "Spa.dat", "notrack.dat"})
-            QVERIFY2(ReadBytes(f.tracks / name) == files[i++], c.what);
-        QVERIFY2(!fs::exists(f.app / "Check2.bat"), c.what);
-        QCOMPARE(f.sink.shown.back().cursor, Qt::WaitCursor);
-        QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
-    }
+} // namespace
+
+void CommandsTest::saveRefusesWhatIsNotTheShownTrack_data() {
+    QTest::addColumn<int>("row");
+    const char* names[] = {"nothing selected", "after a not-supported file", "after a failed read",
+                           "magic gone since the click", "file gone since the click"};
+    for (int row = 0; row < static_cast<int>(RefusalCases().size()); ++row)
+        QTest::newRow(names[row]) << row;
+}
+
+void CommandsTest::saveRefusesWhatIsNotTheShownTrack() {
+    QFETCH(int, row);
+    const RefusalCase& c = RefusalCases()[static_cast<std::size_t>(row)];
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    f.writeTrack("Spa.dat", TrackInfo{});
+    WriteBytes(f.tracks / "notrack.dat", std::string(5000, 'n'));
+    f.open();
+    f.clickFile(QStringLiteral("Monza.dat"));
+    c.before(f);
+    std::vector<std::string> files;
+    for (const char* name : {"Monza.dat", "Spa.dat", "notrack.dat"})
+        files.push_back(ReadBytes(f.tracks / name));
+    f.sink.shown.clear();
+
+    f.click("cmdSave");
+    QCOMPARE(f.sink.shown.size(), 1u);
+    QVERIFY2(f.lastMessage().contains(QLatin1String(c.messagePart)), qPrintable(f.lastMessage()));
+    int i = 0;
+    for (const char* name : {"Monza.dat", "Spa.dat", "notrack.dat"})
+        QCOMPARE(ReadBytes(f.tracks / name), files[static_cast<std::size_t>(i++)]);
+    QVERIFY(f.launcher.launches.empty());
+    QCOMPARE(f.sink.shown.back().cursor, Qt::WaitCursor);
+    QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void CommandsTest::saveThatWouldNotReadBackAsksFirst_data() {
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("listed"); // each field's line in the warning, as it begins
+    QTest::addColumn<QString>("readBack");   // what txtName shows after Save anyway
+
+    QTest::newRow("characters the code page lacks")
+        << QByteArray("txtName") << QStringLiteral(u"Café € 中文")
+        << QStringList{QStringLiteral(u"Track Name: \"Café € ??\" (track files cannot hold")}
+        << QStringLiteral(u"Café € ??");
+    QTest::newRow("a bar in a value")
+        << QByteArray("txtMisc") << QStringLiteral("Fast|Laps|99|")
+        << QStringList{QStringLiteral("Misc Text: \"Fast\" (a \"|\" in it"),
+                       QStringLiteral("Laps (3-126): \"99\" (a \"|\" in a field before it")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
+    QTest::newRow("fields past the reader's reach")
+        << QByteArray("txtMisc") << QString(900, QLatin1Char('d'))
+        << QStringList{QStringLiteral("Laps (3-126): \"dddd"),
+                       QStringLiteral("Qual Time: \"\" (it lies past character 1000"),
+                       QStringLiteral("With 184 characters fewer in Misc Text, every field")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
+}
+
+void CommandsTest::saveThatWouldNotReadBackAsksFirst() {
+    QFETCH(QByteArray, box);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, readBack);
+    WindowFixture f;
+    const fs::path file = f.writeTrack("Monza.dat", MonzaInfo());
+    const std::string before = ReadBytes(file);
+    f.open();
+    f.clickFile(QStringLiteral("Monza.dat"));
+    f.type(box.constData(), typed);
+
+    f.click("cmdSave"); // answered Cancel
+    QCOMPARE(f.sink.asked.size(), 1u);
+    QCOMPARE(f.sink.asked[0].answers, (std::vector<Answer>{Answer::SaveAnyway, Answer::Cancel}));
+    for (const QString& line : listed)
+        QVERIFY2(f.sink.asked[0].text.contains(QLatin1Char('\n') + line),
+                 qPrintable(f.sink.asked[0].text));
+    QVERIFY(f.sink.shown.empty());
+    QCOMPARE(ReadBytes(file), before);
+    QVERIFY(f.launcher.launches.empty());
+    QCOMPARE(f.text(box.constData()), typed);
+    QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow*"));
+
+    // Save anyway writes, and the boxes then show what the file now reads back as.
+    f.sink.answers = {Answer::SaveAnyway};
+    f.click("cmdSave");
+    QCOMPARE(f.sink.asked.size(), 2u);
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
+    const ReadResult read = ReadTrackInfo(file);
+    QCOMPARE(f.text("txtName"), readBack);
+    QCOMPARE(f.text("txtMisc"), QString::fromLatin1(read.info.Desc.c_str()).replace("\r\n", "\n"));
+    QCOMPARE(f.text("txtLaps"), QString::fromLatin1(read.info.Laps.c_str()).left(3));
+    QCOMPARE(f.launcher.launches.size(), 1u);
+    QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow"));
 }
 
 void CommandsTest::tooLongSaveChangesNothing() {
@@ -146,16 +266,20 @@ void CommandsTest::tooLongSaveChangesNothing() {
     QCOMPARE(f.sink.shown.back().icon, MessageIcon::Error);
     QCOMPARE(f.lastMessage(), QStringLiteral("You have used  4001 byts of text, you may not use "
                                              "more then 4000 byts of text"));
+    QVERIFY(f.sink.asked.empty()); // the length comes first
     QCOMPARE(ReadBytes(file), before);
-    QVERIFY(!fs::exists(f.app / "Check2.bat"));
+    QVERIFY(f.launcher.launches.empty());
     QCOMPARE(f.text("txtMisc"), desc);
     QCOMPARE(f.sink.shown.back().cursor, Qt::WaitCursor);
     QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
 
-    // One character less fills the block exactly.
+    // One character less fills the block exactly; the fields after the description then lie
+    // past the reader's reach.
     f.control<QPlainTextEdit>("txtMisc")->setPlainText(desc.left(desc.size() - 1));
+    f.sink.answers = {Answer::SaveAnyway};
     f.click("cmdSave");
     QCOMPARE(f.sink.shown.size(), 1u);
+    QCOMPARE(f.sink.asked.size(), 1u);
     QCOMPARE(ReadBytes(file).substr(0, kBlockSize).back(), '|');
 }
 
@@ -180,7 +304,7 @@ void CommandsTest::helpAndAboutShowTheirTexts() {
 
 void CommandsTest::exitRemovesTheCheckerScript() {
     WindowFixture f;
-    f.open();
+    f.open(Checker::Real);
     WriteBytes(f.app / "Check2.bat", "old script\r\n");
     WriteBytes(f.app / "Check.exe", "checker");
     f.click("cmdExit");
@@ -198,34 +322,94 @@ void CommandsTest::exitRemovesTheCheckerScript() {
     QVERIFY(fs::exists(f.app / "Check2.bat"));
 }
 
+namespace {
+
+// Runs `act` on the message box once it is up, from within the box's own modal loop.
+std::unique_ptr<QTimer> OnModalBox(std::function<void(QMessageBox*)> act) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer* timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        timer->stop();
+        act(box);
+    });
+    timer->start(10);
+    return poll;
+}
+
+QString Plain(const QAbstractButton* button) {
+    return button->text().remove(QLatin1Char('&'));
+}
+
+} // namespace
+
 void CommandsTest::realMessageBoxHasCaptionIconAndText() {
-    struct Seen {
-        QString caption;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QString text;
-        int buttons = 0;
-    };
     for (MessageIcon icon : {MessageIcon::Information, MessageIcon::Error}) {
-        Seen seen;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr)
-                return;
-            poll.stop();
-            seen = {box->windowTitle(), box->icon(), box->text(),
-                    static_cast<int>(box->buttons().size())};
+        QString caption;
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        QString text;
+        qsizetype buttons = 0;
+        const auto poll = OnModalBox([&](QMessageBox* box) {
+            caption = box->windowTitle();
+            shownIcon = box->icon();
+            text = box->text();
+            buttons = box->buttons().size();
             box->button(QMessageBox::Ok)->click();
         });
-        poll.start(10);
         MessageBoxSink sink;
         sink.show(nullptr, icon, QStringLiteral("Some text"));
-        QCOMPARE(seen.caption, QStringLiteral("Pennarow"));
-        QCOMPARE(seen.icon,
+        QCOMPARE(caption, QStringLiteral("Pennarow"));
+        QCOMPARE(shownIcon,
                  icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information);
-        QCOMPARE(seen.text, QStringLiteral("Some text"));
-        QCOMPARE(seen.buttons, 1);
+        QCOMPARE(text, QStringLiteral("Some text"));
+        QCOMPARE(buttons, 1);
     }
+}
+
+void CommandsTest::realQuestionDefaultsToCancel_data() {
+    QTest::addColumn<bool>("unsavedEdits"); // that question, or the read-back warning
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList warning{QStringLiteral("Save anyway"), QStringLiteral("Cancel")};
+    const QStringList edits{QStringLiteral("Save"), QStringLiteral("Discard"),
+                            QStringLiteral("Cancel")};
+    QTest::newRow("read-back warning, Esc") << false << int(Qt::Key_Escape) << warning;
+    QTest::newRow("read-back warning, Enter") << false << int(Qt::Key_Return) << warning;
+    QTest::newRow("unsaved edits, Esc") << true << int(Qt::Key_Escape) << edits;
+    QTest::newRow("unsaved edits, Enter") << true << int(Qt::Key_Return) << edits;
+}
+
+void CommandsTest::realQuestionDefaultsToCancel() {
+    QFETCH(bool, unsavedEdits);
+    QFETCH(int, key);
+    QFETCH(QStringList, buttons);
+    const std::vector<Answer> offered =
+        unsavedEdits ? std::vector<Answer>{Answer::Save, Answer::Discard, Answer::Cancel}
+                     : std::vector<Answer>{Answer::SaveAnyway, Answer::Cancel};
+    QString caption;
+    QStringList shown;
+    QString defaultButton;
+    QString escapeButton;
+    const auto poll = OnModalBox([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        for (const QAbstractButton* button : box->buttons())
+            shown << Plain(button);
+        defaultButton = Plain(box->defaultButton());
+        escapeButton = Plain(box->escapeButton());
+        QTest::keyClick(box, static_cast<Qt::Key>(key));
+    });
+    MessageBoxSink sink;
+    const Answer answer =
+        sink.ask(nullptr, MessageIcon::Warning, QStringLiteral("Some question"), offered);
+    QCOMPARE(answer, Answer::Cancel);
+    QCOMPARE(caption, QStringLiteral("Pennarow"));
+    shown.sort();
+    buttons.sort();
+    QCOMPARE(shown, buttons);
+    QCOMPARE(defaultButton, QStringLiteral("Cancel"));
+    QCOMPARE(escapeButton, QStringLiteral("Cancel"));
 }
 
 } // namespace pennarow::testing

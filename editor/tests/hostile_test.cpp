@@ -64,6 +64,7 @@ private slots:
     void folderOfTwentyThousandFiles();
     void namesWithBlanksQuotesShellCharactersNewlinesAndNonUtf8Bytes();
     void datEntriesThatAreNotTrackFiles();
+    void fileChangedIntoSomethingElseBetweenClickAndSave_data();
     void fileChangedIntoSomethingElseBetweenClickAndSave();
     void folderRemovedWhileShown();
 };
@@ -118,7 +119,8 @@ void HostileTest::namesWithBlanksQuotesShellCharactersNewlinesAndNonUtf8Bytes() 
     WindowFixture f;
     for (std::size_t i = 0; i < names.size(); ++i)
         f.writeTrack(names[i], Named("track " + std::to_string(i)));
-    frmEdit& w = f.open();
+    // The real checker: none of the names may make its script run anything.
+    frmEdit& w = f.open(Checker::Real);
     QCOMPARE(f.fileList().size(), static_cast<qsizetype>(names.size()));
 
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -197,16 +199,19 @@ void HostileTest::datEntriesThatAreNotTrackFiles() {
         fs::remove_all(file);
     }
     QVERIFY(Snapshot(f.tracks) == before);
-    QVERIFY(!fs::exists(f.app / "Check2.bat"));
+    QVERIFY(f.launcher.launches.empty());
 }
 
-void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave() {
-    struct Case {
-        const char* what;
-        std::function<void(const fs::path&)> change;
-        bool asNobody = false;
-    };
-    const std::vector<Case> cases = {
+namespace {
+
+struct Change {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    bool asNobody = false;
+};
+
+const std::vector<Change>& Changes() {
+    static const std::vector<Change> changes = {
         {"replaced by a FIFO",
          [](const fs::path& p) {
              fs::remove(p);
@@ -229,28 +234,40 @@ void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave() {
          },
          true},
     };
-    for (const Case& c : cases) {
-        WindowFixture f;
-        fs::permissions(f.tracks.parent_path(), fs::perms::all);
-        const fs::path file = f.writeTrack("Monza.dat", MonzaInfo());
-        frmEdit& w = f.open();
-        QVERIFY(w.selectTrackFile("Monza.dat"));
-        c.change(file);
-        const std::map<fs::path, std::string> before = Snapshot(f.tracks);
-        f.control<QLineEdit>("txtName")->setText(QStringLiteral("changed"));
-        {
-            std::optional<Nobody> nobody;
-            if (c.asNobody)
-                nobody.emplace();
-            f.click("cmdSave");
-        }
-        QVERIFY2(f.sink.shown.size() == 1, c.what);
-        QVERIFY2(f.sink.shown.back().icon == MessageIcon::Error, c.what);
-        QVERIFY2(f.lastMessage().contains(QLatin1String("Monza.dat")), qPrintable(f.lastMessage()));
-        QVERIFY2(Snapshot(f.tracks) == before, c.what);
-        QVERIFY2(!fs::exists(f.app / "Check2.bat"), c.what);
-        QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    return changes;
+}
+
+} // namespace
+
+void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave_data() {
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < static_cast<int>(Changes().size()); ++row)
+        QTest::newRow(Changes()[static_cast<std::size_t>(row)].what) << row;
+}
+
+void HostileTest::fileChangedIntoSomethingElseBetweenClickAndSave() {
+    QFETCH(int, row);
+    const Change& c = Changes()[static_cast<std::size_t>(row)];
+    WindowFixture f;
+    fs::permissions(f.tracks.parent_path(), fs::perms::all);
+    const fs::path file = f.writeTrack("Monza.dat", MonzaInfo());
+    frmEdit& w = f.open();
+    QVERIFY(w.selectTrackFile("Monza.dat"));
+    c.change(file);
+    const std::map<fs::path, std::string> before = Snapshot(f.tracks);
+    f.control<QLineEdit>("txtName")->setText(QStringLiteral("changed"));
+    {
+        std::optional<Nobody> nobody;
+        if (c.asNobody)
+            nobody.emplace();
+        f.click("cmdSave");
     }
+    QCOMPARE(f.sink.shown.size(), 1u);
+    QCOMPARE(f.sink.shown.back().icon, MessageIcon::Error);
+    QVERIFY2(f.lastMessage().contains(QLatin1String("Monza.dat")), qPrintable(f.lastMessage()));
+    QVERIFY(Snapshot(f.tracks) == before);
+    QVERIFY(f.launcher.launches.empty());
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
 }
 
 void HostileTest::folderRemovedWhileShown() {
@@ -275,7 +292,7 @@ void HostileTest::folderRemovedWhileShown() {
     QCOMPARE(f.sink.shown.size(), 3u);
     QVERIFY2(f.lastMessage().contains(QLatin1String("season")), qPrintable(f.lastMessage()));
     QVERIFY(!fs::exists(sub));
-    QVERIFY(!fs::exists(f.app / "Check2.bat"));
+    QVERIFY(f.launcher.launches.empty());
 
     // Still usable: another folder opens and its tracks read.
     f.writeTrack("Imola.dat", Named("Imola"));

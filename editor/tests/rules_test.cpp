@@ -15,41 +15,48 @@ class RulesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void boxTextCutsAtNulAndLimit_data();
     void boxTextCutsAtNulAndLimit();
+    void boxTextBackToBytes();
     void multiLineTextKeepsUneditedLineBreaks();
     void trackFilePatternIgnoresCase();
     void folderChainRunsFromTheRoot();
+    void personalVolumes_data();
     void personalVolumes();
     void driveForAFolderIsTheClosestRoot();
     void twipsFollowTheDpi();
     void failureReasonEndsWithOnePeriod();
 };
 
+void RulesTest::boxTextCutsAtNulAndLimit_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("fits its limit") << QByteArray("1998") << 4 << QStringLiteral("1998");
+    QTest::newRow("cut at the limit") << QByteArray("199899") << 4 << QStringLiteral("1998");
+    QTest::newRow("cut at a NUL") << QByteArray("19\0"
+                                                "98",
+                                                5)
+                                  << 4 << QStringLiteral("19");
+    QTest::newRow("NUL first") << QByteArray("\0abc", 4) << 0 << QString();
+    QTest::newRow("empty") << QByteArray() << 8 << QString();
+    QTest::newRow("code page") << QByteArray("caf\xE9") << 0 << QStringLiteral(u"café");
+    QTest::newRow("C1 bytes") << QByteArray("\x80\x81") << 0 << QStringLiteral(u"\u20AC\u0081");
+    QTest::newRow("bar kept") << QByteArray("a|b") << 2 << QStringLiteral("a|");
+}
+
 void RulesTest::boxTextCutsAtNulAndLimit() {
-    struct Case {
-        std::string bytes;
-        int limit;
-        QString shown;
-    };
-    const std::vector<Case> cases{
-        {"1998", 4, "1998"},
-        {"199899", 4, "1998"},
-        {std::string("19\0"
-                     "98",
-                     5),
-         4, "19"},
-        {std::string("\0abc", 4), 0, ""},
-        {"", 8, ""},
-        {"caf\xE9", 0, QStringLiteral(u"café")},
-        {"\x80\x81", 0, QStringLiteral(u"\u20AC\u0081")},
-        {"a|b", 2, "a|"},
-    };
-    for (const Case& c : cases) {
-        QCOMPARE(BoxTextFromField(c.bytes, c.limit), c.shown);
-        // Back to bytes, the shown part comes back unchanged.
-        const std::string kept(CutAtNul(c.bytes).substr(0, c.limit > 0 ? c.limit : 4000));
-        QCOMPARE(FieldFromBoxText(c.shown), kept);
-    }
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limit);
+    QFETCH(QString, shown);
+    const std::string field = bytes.toStdString();
+    QCOMPARE(BoxTextFromField(field, limit), shown);
+    // Back to bytes, the shown part comes back unchanged.
+    const std::string kept(CutAtNul(field).substr(0, limit > 0 ? limit : 4000));
+    QCOMPARE(FieldFromBoxText(shown), kept);
+}
+
+void RulesTest::boxTextBackToBytes() {
     QCOMPARE(FieldFromBoxText(QStringLiteral(u"ab\0cd")), std::string("ab"));
     QCOMPARE(FieldFromBoxText(QStringLiteral(u"\u20AC\u0081\u4E2D")), std::string("\x80\x81?"));
 }
@@ -87,31 +94,35 @@ void RulesTest::folderChainRunsFromTheRoot() {
     QCOMPARE(FolderChain("/home/./ann/../bob"), (Chain{"/", "/home", "/home/bob"}));
 }
 
+void RulesTest::personalVolumes_data() {
+    QTest::addColumn<QByteArray>("mount");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("listed");
+    const auto row = [](const char* mount, const char* type, bool listed) {
+        QTest::addRow("%s %s", mount, type) << QByteArray(mount) << QByteArray(type) << listed;
+    };
+    row("/", "overlay", true);
+    row("/", "ext4", true);
+    row("/home", "ext4", true);
+    row("/media/ann/STICK", "vfat", true);
+    row("/run/media/ann/DVD", "iso9660", true);
+    row("/mnt/data", "ntfs3", true);
+    row("/srv/tracks", "xfs", true); // the home volume
+    row("/proc", "proc", false);
+    row("/sys", "sysfs", false);
+    row("/dev", "devtmpfs", false);
+    row("/run/user/1000", "tmpfs", false);
+    row("/boot/efi", "vfat", false);
+    row("/snap/core/1", "squashfs", false);
+    row("/mnt/ramdisk", "tmpfs", false);
+    row("/mediafiles", "ext4", false);
+}
+
 void RulesTest::personalVolumes() {
-    struct Case {
-        const char* mount;
-        const char* type;
-        bool listed;
-    };
-    const std::vector<Case> cases{
-        {"/", "overlay", true},
-        {"/", "ext4", true},
-        {"/home", "ext4", true},
-        {"/media/ann/STICK", "vfat", true},
-        {"/run/media/ann/DVD", "iso9660", true},
-        {"/mnt/data", "ntfs3", true},
-        {"/srv/tracks", "xfs", true},
-        {"/proc", "proc", false},
-        {"/sys", "sysfs", false},
-        {"/dev", "devtmpfs", false},
-        {"/run/user/1000", "tmpfs", false},
-        {"/boot/efi", "vfat", false},
-        {"/snap/core/1", "squashfs", false},
-        {"/mnt/ramdisk", "tmpfs", false},
-        {"/mediafiles", "ext4", false},
-    };
-    for (const Case& c : cases)
-        QVERIFY2(IsPersonalVolume(c.mount, c.type, "/srv/tracks") == c.listed, c.mount);
+    QFETCH(QByteArray, mount);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, listed);
+    QCOMPARE(IsPersonalVolume(mount.toStdString(), type.toStdString(), "/srv/tracks"), listed);
 }
 
 void RulesTest::driveForAFolderIsTheClosestRoot() {

@@ -22,7 +22,9 @@ void SoakTest::fiveHundredSavesChangeNothingAndKeepNothing() {
 
     auto save = [&] {
         f.click("cmdSave");
-        return f.sink.shown.empty() && ReadBytes(file) == bytes;
+        const bool handedOn = f.launcher.launches.size() == 1;
+        f.launcher.launches.clear();
+        return handedOn && f.sink.shown.empty() && ReadBytes(file) == bytes;
     };
     constexpr int kWarmUp = 50;
     constexpr int kSaves = 500;

@@ -11,7 +11,9 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,13 +30,51 @@ struct Shown {
     Qt::CursorShape cursor; // over the window while the message was up
 };
 
+struct Asked {
+    QString text;
+    std::vector<Answer> answers;
+};
+
+// Records every message; answers each question with the next of `answers`, or Cancel.
 class RecordingSink final : public MessageSink {
 public:
     void show(QWidget* parent, MessageIcon icon, const QString& text) override {
         shown.push_back({icon, text, parent->cursor().shape()});
     }
+    Answer ask(QWidget*, MessageIcon, const QString& text,
+               const std::vector<Answer>& offered) override {
+        asked.push_back({text, offered});
+        if (answers.empty())
+            return Answer::Cancel;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
     std::vector<Shown> shown;
+    std::vector<Asked> asked;
+    std::deque<Answer> answers;
 };
+
+struct Launch {
+    fs::path appFolder;
+    fs::path trackFolder;
+    fs::path trackFileName;
+    bool operator==(const Launch&) const = default;
+};
+
+// Records the checker hand-offs instead of starting anything.
+class RecordingLauncher final : public CheckerLauncher {
+public:
+    void launch(const fs::path& appFolder, const fs::path& trackFolder,
+                const fs::path& trackFileName) override {
+        launches.push_back({appFolder, trackFolder, trackFileName});
+    }
+    void removeScript(const fs::path& appFolder) override { removed.push_back(appFolder); }
+    std::vector<Launch> launches;
+    std::vector<fs::path> removed;
+};
+
+enum class Checker { Recorded, Real };
 
 inline TrackInfo MonzaInfo() {
     return {"Aut\xF3"
@@ -77,7 +117,7 @@ public:
           app(root_ / "app") {
         fs::create_directories(tracks);
         fs::create_directories(app);
-        // A checker that does nothing: without one, a save writes no Check2.bat.
+        // For the tests with the real checker: without one, a save writes no Check2.bat.
         WriteBytes(app / "Check.exe", "#!/bin/sh\n");
         fs::permissions(app / "Check.exe", fs::perms(0755));
     }
@@ -90,8 +130,9 @@ public:
     }
 
     // Creates the window on the tracks folder and shows it.
-    frmEdit& open() {
-        window = std::make_unique<frmEdit>(sink);
+    frmEdit& open(Checker checker = Checker::Recorded) {
+        window = checker == Checker::Real ? std::make_unique<frmEdit>(sink)
+                                          : std::make_unique<frmEdit>(sink, launcher);
         window->setAppFolder(app);
         window->setExitAction([this] { ++exits; });
         window->setDirPath(tracks);
@@ -101,6 +142,17 @@ public:
         sink.shown.clear();
         return *window;
     }
+
+    // Gives a box new text, as typing would.
+    void type(const char* box, const QString& text) const {
+        if (auto* multi = window->findChild<QPlainTextEdit*>(QString::fromLatin1(box)))
+            multi->setPlainText(text);
+        else
+            control<QLineEdit>(box)->setText(text);
+    }
+
+    // The title as the window system shows it, with the modified mark worked in.
+    QString shownTitle() const { return window->windowHandle()->title(); }
 
     fs::path writeTrack(const std::string& name, const TrackInfo& info) const {
         WriteBytes(tracks / name, TrackBytes(info));
@@ -158,6 +210,7 @@ public:
     const fs::path tracks;
     const fs::path app;
     RecordingSink sink;
+    RecordingLauncher launcher;
     std::unique_ptr<frmEdit> window;
     int exits = 0;
 };

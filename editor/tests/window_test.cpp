@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -40,13 +41,20 @@ private slots:
     void unreadableFolderIsReportedAndChangesNothing();
     void driveChangeOpensTheDrive();
 
+    void clickFillsEveryBox_data();
     void clickFillsEveryBox();
-    void boxRulesCutAtNulAndAtTheLimit();
+    void valuesShowTheirBeginning();
     void lapTimeNoneEnteredShowsEmpty();
     void keyboardMoveAndRepeatedClickReadTheFile();
+    void notSupportedKeepsTheBoxesAndEmptiesTxtPath_data();
     void notSupportedKeepsTheBoxesAndEmptiesTxtPath();
     void readFailureIsReportedAndKeepsTheBoxes();
     void nameInvalidInTheLocaleStillOpens();
+
+    void titleMarksUnsavedEdits();
+    void unsavedEditsAreAskedAbout_data();
+    void unsavedEditsAreAskedAbout();
+    void txtMiscTakesAtMostABlocksCharacters();
 };
 
 void WindowTest::layoutFollowsTheControlTable() {
@@ -55,7 +63,7 @@ void WindowTest::layoutFollowsTheControlTable() {
     const double dpi = w.screen()->logicalDotsPerInch();
     const auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
 
-    QCOMPARE(w.windowTitle(), QStringLiteral("Pennarow"));
+    QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow"));
     QCOMPARE(w.size(), QSize(px(5745), px(7530)));
     QCOMPARE(w.minimumSize(), w.maximumSize());
     QVERIFY(w.isWindow());
@@ -338,51 +346,74 @@ void WindowTest::driveChangeOpensTheDrive() {
     QCOMPARE(drives->currentIndex(), root);
 }
 
+void WindowTest::clickFillsEveryBox_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("stored"); // the field's bytes in the file; the rest as Monza's
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char* name, Field field, QByteArray stored, const char* box,
+                        const QString& shown) {
+        QTest::newRow(name) << static_cast<int>(field) << stored << QByteArray(box) << shown;
+    };
+    const TrackInfo m = MonzaInfo();
+    row("name", Field::Name, m.Name.c_str(), "txtName", QStringLiteral(u"Autódromo Nazionale"));
+    row("country", Field::Country, "Italy", "txtCountry", QStringLiteral("Italy"));
+    row("author", Field::Author, "Track Builder", "lblAuthor", QStringLiteral("Track Builder"));
+    row("year", Field::Year, "1998", "txtYear", QStringLiteral("1998"));
+    row("event", Field::Event, "F1", "txtEvent", QStringLiteral("F1"));
+    row("description", Field::Desc, m.Desc.c_str(), "txtMisc",
+        QStringLiteral("Fast and flat.\nLong straights."));
+    row("laps", Field::Laps, "53", "txtLaps", QStringLiteral("53"));
+    row("slot", Field::Slot, "12", "txtSlot", QStringLiteral("12"));
+    row("tyre", Field::Tyre, "20000", "txtWare", QStringLiteral("20000"));
+    row("length", Field::LengthMeters, "5793", "txtLength", QStringLiteral("5793"));
+    row("race lap", Field::LapRecord, "1:21.046", "txtRLap", QStringLiteral("1:21.046"));
+    row("qualifying lap", Field::LapRecordQualify, "1:19.525", "txtQLap",
+        QStringLiteral("1:19.525"));
+    // A box holds a value up to its first NUL, and at most its typing limit.
+    row("name cut at a NUL", Field::Name, QByteArray("Ab\0cd", 5), "txtName", "Ab");
+    row("description cut at a NUL", Field::Desc, QByteArray("line\0hidden", 11), "txtMisc", "line");
+    row("year cut at 4", Field::Year, "199899", "txtYear", "1998");
+    row("slot cut at 2", Field::Slot, "123", "txtSlot", "12");
+    row("laps cut at 3", Field::Laps, "1000", "txtLaps", "100");
+    row("tyre cut at 5", Field::Tyre, "148480", "txtWare", "14848");
+    row("length cut at 4", Field::LengthMeters, "99999", "txtLength", "9999");
+    row("race lap cut at 8", Field::LapRecord, "1:21.0467", "txtRLap", "1:21.046");
+    row("qualifying lap cut at a NUL", Field::LapRecordQualify, QByteArray("1:1\0", 4), "txtQLap",
+        "1:1");
+}
+
 void WindowTest::clickFillsEveryBox() {
+    QFETCH(int, field);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, box);
+    QFETCH(QString, shown);
     WindowFixture f;
-    f.writeTrack("Monza.dat", MonzaInfo());
+    TrackInfo info = MonzaInfo();
+    FieldValue(info, static_cast<Field>(field)) = stored.toStdString();
+    f.writeTrack("Monza.dat", info);
     f.open();
     f.clickFile(QStringLiteral("Monza.dat"));
     QVERIFY(f.sink.shown.empty());
     QCOMPARE(f.text("txtPath"), QFile::decodeName((f.tracks / "Monza.dat").native().c_str()));
-    QCOMPARE(f.text("txtName"), QStringLiteral(u"Autódromo Nazionale"));
-    QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
-    QCOMPARE(f.text("lblAuthor"), QStringLiteral("Track Builder"));
-    QCOMPARE(f.text("txtYear"), QStringLiteral("1998"));
-    QCOMPARE(f.text("txtEvent"), QStringLiteral("F1"));
-    QCOMPARE(f.text("txtMisc"), QStringLiteral("Fast and flat.\nLong straights."));
-    QCOMPARE(f.text("txtLaps"), QStringLiteral("53"));
-    QCOMPARE(f.text("txtSlot"), QStringLiteral("12"));
-    QCOMPARE(f.text("txtWare"), QStringLiteral("20000"));
-    QCOMPARE(f.text("txtLength"), QStringLiteral("5793"));
-    QCOMPARE(f.text("txtRLap"), QStringLiteral("1:21.046"));
-    QCOMPARE(f.text("txtQLap"), QStringLiteral("1:19.525"));
+    QCOMPARE(f.text(box.constData()), shown);
 }
 
-void WindowTest::boxRulesCutAtNulAndAtTheLimit() {
+void WindowTest::valuesShowTheirBeginning() {
     WindowFixture f;
     TrackInfo info = MonzaInfo();
-    info.Name = std::string("Ab\0cd", 5);
-    info.Desc = std::string("line\0hidden", 11);
-    info.Year = "199899";
-    info.Slot = "123";
-    info.Laps = "1000";
-    info.Tyre = "148480";
-    info.LengthMeters = "99999";
-    info.LapRecord = "1:21.0467";
-    info.LapRecordQualify = std::string("1:1\0", 4);
-    f.writeTrack("cut.dat", info);
+    info.Name = "Autodromo Internacional Nelson Piquet de Jacarepagua";
+    info.Desc = std::string(40, 'a') + "\r\n" + std::string(2000 - 50, 'b');
+    f.writeTrack("Rio.dat", info);
     f.open();
-    f.clickFile(QStringLiteral("cut.dat"));
-    QCOMPARE(f.text("txtName"), QStringLiteral("Ab"));
-    QCOMPARE(f.text("txtMisc"), QStringLiteral("line"));
-    QCOMPARE(f.text("txtYear"), QStringLiteral("1998"));
-    QCOMPARE(f.text("txtSlot"), QStringLiteral("12"));
-    QCOMPARE(f.text("txtLaps"), QStringLiteral("100"));
-    QCOMPARE(f.text("txtWare"), QStringLiteral("14848"));
-    QCOMPARE(f.text("txtLength"), QStringLiteral("9999"));
-    QCOMPARE(f.text("txtRLap"), QStringLiteral("1:21.046"));
-    QCOMPARE(f.text("txtQLap"), QStringLiteral("1:1"));
+    auto* misc = f.control<QPlainTextEdit>("txtMisc");
+    misc->setPlainText(QStringLiteral("typed before"));
+    misc->moveCursor(QTextCursor::End);
+    f.clickFile(QStringLiteral("Rio.dat"));
+    for (const char* box : {"txtName", "txtCountry", "lblAuthor", "txtYear", "txtEvent", "txtLaps",
+                            "txtSlot", "txtWare", "txtLength", "txtRLap", "txtQLap"})
+        QVERIFY2(f.control<QLineEdit>(box)->cursorPosition() == 0, box);
+    QCOMPARE(misc->textCursor().position(), 0);
 }
 
 void WindowTest::lapTimeNoneEnteredShowsEmpty() {
@@ -423,37 +454,41 @@ void WindowTest::keyboardMoveAndRepeatedClickReadTheFile() {
     QCOMPARE(w.selectedFileName(), fs::path("b.dat"));
 
     // Clicking the selected file again reads it again.
-    f.control<QLineEdit>("txtCountry")->setText(QStringLiteral("edited"));
+    b.Country = "B again";
+    f.writeTrack("b.dat", b);
     f.clickFile(QStringLiteral("b.dat"));
-    QCOMPARE(f.text("txtCountry"), QStringLiteral("B"));
-    f.control<QLineEdit>("txtCountry")->setText(QStringLiteral("edited"));
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("B again"));
+    b.Country = "B once more";
+    f.writeTrack("b.dat", b);
     QVERIFY(w.selectTrackFile("b.dat"));
-    QCOMPARE(f.text("txtCountry"), QStringLiteral("B"));
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("B once more"));
     QVERIFY(!w.selectTrackFile("c.dat"));
     QVERIFY(f.sink.shown.empty());
+    QVERIFY(f.sink.asked.empty());
+}
+
+void WindowTest::notSupportedKeepsTheBoxesAndEmptiesTxtPath_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain data") << QByteArray("plain data, no info block");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("shorter than the magic") << QByteArray("#ZQ3INFO|Nam");
 }
 
 void WindowTest::notSupportedKeepsTheBoxesAndEmptiesTxtPath() {
+    QFETCH(QByteArray, bytes);
     WindowFixture f;
     f.writeTrack("Monza.dat", MonzaInfo());
-    const std::vector<std::pair<std::string, std::string>> others{
-        {"plain.dat", "plain data, no info block"},
-        {"empty.dat", ""},
-        {"short.dat", "#ZQ3INFO|Nam"}};
-    for (const auto& [name, bytes] : others)
-        WriteBytes(f.tracks / name, bytes);
+    WriteBytes(f.tracks / "other.dat", bytes.toStdString());
     f.open();
-    for (const auto& [name, bytes] : others) {
-        f.clickFile(QStringLiteral("Monza.dat"));
-        f.clickFile(QString::fromStdString(name));
-        QCOMPARE(f.text("txtPath"), QString());
-        QCOMPARE(f.text("txtName"), QStringLiteral(u"Autódromo Nazionale"));
-        QCOMPARE(f.text("txtMisc"), QStringLiteral("Fast and flat.\nLong straights."));
-        QCOMPARE(f.text("txtQLap"), QStringLiteral("1:19.525"));
-        QCOMPARE(f.sink.shown.back().icon, MessageIcon::Information);
-        QCOMPARE(f.lastMessage(), QStringLiteral("This track file is not supported by Pennarow."));
-    }
-    QCOMPARE(f.sink.shown.size(), 3u);
+    f.clickFile(QStringLiteral("Monza.dat"));
+    f.clickFile(QStringLiteral("other.dat"));
+    QCOMPARE(f.text("txtPath"), QString());
+    QCOMPARE(f.text("txtName"), QStringLiteral(u"Autódromo Nazionale"));
+    QCOMPARE(f.text("txtMisc"), QStringLiteral("Fast and flat.\nLong straights."));
+    QCOMPARE(f.text("txtQLap"), QStringLiteral("1:19.525"));
+    QCOMPARE(f.sink.shown.size(), 1u);
+    QCOMPARE(f.sink.shown.back().icon, MessageIcon::Information);
+    QCOMPARE(f.lastMessage(), QStringLiteral("This track file is not supported by Pennarow."));
 }
 
 void WindowTest::readFailureIsReportedAndKeepsTheBoxes() {
@@ -477,7 +512,7 @@ void WindowTest::nameInvalidInTheLocaleStillOpens() {
     WindowFixture f;
     const fs::path name("caf\xE9 \xFF.dat"); // Latin-1 bytes, not UTF-8
     const fs::path file = f.writeTrack(name.native(), MonzaInfo());
-    frmEdit& w = f.open();
+    frmEdit& w = f.open(Checker::Real);
     QCOMPARE(f.fileList().size(), 1);
     QVERIFY(w.selectTrackFile(name));
     QVERIFY(f.sink.shown.empty());
@@ -491,6 +526,198 @@ void WindowTest::nameInvalidInTheLocaleStillOpens() {
     QCOMPARE(ReadTrackInfo(file).info.Country, std::string("Italia"));
     // The checker gets the name's own bytes.
     QVERIFY(ReadBytes(f.app / "Check2.bat").find(name.native()) != std::string::npos);
+}
+
+void WindowTest::titleMarksUnsavedEdits() {
+    WindowFixture f;
+    f.writeTrack("a.dat", MonzaInfo());
+    f.writeTrack("b.dat", MonzaInfo());
+    frmEdit& w = f.open();
+    const QString clean = QStringLiteral("Pennarow");
+    const QString edited = QStringLiteral("Pennarow*");
+    f.type("txtName", QStringLiteral("typed before any track")); // nothing to save it to
+    QCOMPARE(f.shownTitle(), clean);
+    f.clickFile(QStringLiteral("a.dat"));
+    QCOMPARE(f.shownTitle(), clean);
+    f.type("txtName", QStringLiteral("Imola"));
+    QCOMPARE(f.shownTitle(), edited);
+    f.type("txtName", QString::fromLatin1(MonzaInfo().Name.c_str())); // typed back as it was
+    QCOMPARE(f.shownTitle(), clean);
+    f.type("txtMisc", QStringLiteral("new"));
+    QCOMPARE(f.shownTitle(), edited);
+    QVERIFY(w.setFileListFolder(f.tracks)); // the shown file stays listed: nothing asked
+    QVERIFY(f.sink.asked.empty());
+    f.click("cmdSave");
+    QVERIFY2(f.sink.shown.empty() && f.sink.asked.empty(), qPrintable(f.lastMessage()));
+    QCOMPARE(f.shownTitle(), clean); // the sign that the save worked
+    f.type("txtCountry", QStringLiteral("X"));
+    f.sink.answers = {Answer::Discard};
+    f.clickFile(QStringLiteral("b.dat"));
+    QCOMPARE(f.shownTitle(), clean); // a read
+    QCOMPARE(f.sink.asked.size(), 1u);
+}
+
+namespace {
+
+enum class Drop { OtherFile, KeyboardMove, SameFileAgain, FolderChange, DriveChange, Exit, Close };
+
+} // namespace
+
+void WindowTest::unsavedEditsAreAskedAbout_data() {
+    QTest::addColumn<int>("drop");
+    QTest::addColumn<int>("answer"); // -1: nothing edited, so nothing may be asked
+    const std::pair<const char*, Drop> drops[] = {{"another file clicked", Drop::OtherFile},
+                                                  {"keyboard move", Drop::KeyboardMove},
+                                                  {"same file clicked again", Drop::SameFileAgain},
+                                                  {"folder change", Drop::FolderChange},
+                                                  {"drive change", Drop::DriveChange},
+                                                  {"Exit", Drop::Exit},
+                                                  {"closed by the frame", Drop::Close}};
+    const std::pair<const char*, int> answers[] = {{"unedited", -1},
+                                                   {"Cancel", int(Answer::Cancel)},
+                                                   {"Discard", int(Answer::Discard)},
+                                                   {"Save", int(Answer::Save)}};
+    for (const auto& [dropName, drop] : drops)
+        for (const auto& [answerName, answer] : answers)
+            QTest::addRow("%s, %s", dropName, answerName) << int(drop) << answer;
+}
+
+void WindowTest::unsavedEditsAreAskedAbout() {
+    QFETCH(int, drop);
+    QFETCH(int, answer);
+    WindowFixture f;
+    TrackInfo a = MonzaInfo();
+    a.Country = "A";
+    TrackInfo b = MonzaInfo();
+    b.Country = "B";
+    const fs::path fileA = f.writeTrack("a.dat", a);
+    f.writeTrack("b.dat", b);
+    fs::create_directory(f.tracks / "sub");
+    frmEdit& w = f.open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    f.clickFile(QStringLiteral("a.dat"));
+    const std::string before = ReadBytes(fileA);
+    if (answer >= 0) {
+        f.type("txtCountry", QStringLiteral("edited"));
+        f.sink.answers = {static_cast<Answer>(answer)};
+    }
+    auto* drives = f.control<QComboBox>("Drive1");
+    const int drive = drives->currentIndex();
+
+    switch (static_cast<Drop>(drop)) {
+    case Drop::OtherFile:
+        f.clickFile(QStringLiteral("b.dat"));
+        break;
+    case Drop::KeyboardMove:
+        f.control<QListWidget>("File1")->setFocus();
+        QTest::keyClick(f.control<QListWidget>("File1"), Qt::Key_Down);
+        QCoreApplication::processEvents(); // asked once the move is complete
+        break;
+    case Drop::SameFileAgain:
+        f.clickFile(QStringLiteral("a.dat"));
+        break;
+    case Drop::FolderChange:
+        w.setDirPath(f.tracks / "sub");
+        break;
+    case Drop::DriveChange: {
+        int root = -1;
+        for (int i = 0; i < drives->count(); ++i)
+            if (drives->itemText(i) == QStringLiteral("/") ||
+                drives->itemText(i).startsWith(QStringLiteral("/ ")))
+                root = i;
+        QVERIFY(root >= 0);
+        drives->setCurrentIndex(root);
+        if (root == drive) // already current: its Change opens it all the same
+            emit drives->currentIndexChanged(root);
+        break;
+    }
+    case Drop::Exit:
+        f.click("cmdExit");
+        break;
+    case Drop::Close:
+        w.close();
+        break;
+    }
+
+    if (answer < 0) {
+        QVERIFY(f.sink.asked.empty());
+        return;
+    }
+    QCOMPARE(f.sink.asked.size(), 1u);
+    QCOMPARE(f.sink.asked[0].answers,
+             (std::vector<Answer>{Answer::Save, Answer::Discard, Answer::Cancel}));
+    QVERIFY2(f.sink.asked[0].text.contains(QFile::decodeName(fileA.native().c_str())),
+             qPrintable(f.sink.asked[0].text));
+    QVERIFY(f.sink.shown.empty());
+    const bool saved = static_cast<Answer>(answer) == Answer::Save;
+    QCOMPARE(ReadTrackInfo(fileA).info.Country, std::string(saved ? "edited" : "A"));
+    if (!saved)
+        QCOMPARE(ReadBytes(fileA), before);
+
+    if (static_cast<Answer>(answer) == Answer::Cancel) {
+        // Everything as it was.
+        QCOMPARE(f.text("txtCountry"), QStringLiteral("edited"));
+        QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow*"));
+        QCOMPARE(w.selectedFileName(), fs::path("a.dat"));
+        QCOMPARE(f.control<QListWidget>("File1")->currentItem()->text(), QStringLiteral("a.dat"));
+        QCOMPARE(w.dirPath(), f.tracks);
+        QCOMPARE(w.fileListFolder(), f.tracks);
+        QCOMPARE(drives->currentIndex(), drive);
+        QCOMPARE(f.exits, 0);
+        QVERIFY(w.isVisible());
+        return;
+    }
+    // The action went on.
+    QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow"));
+    switch (static_cast<Drop>(drop)) {
+    case Drop::OtherFile:
+    case Drop::KeyboardMove:
+        QCOMPARE(f.text("txtCountry"), QStringLiteral("B"));
+        break;
+    case Drop::SameFileAgain:
+        QCOMPARE(f.text("txtCountry"), QString::fromStdString(ReadTrackInfo(fileA).info.Country));
+        break;
+    case Drop::FolderChange:
+        QCOMPARE(w.fileListFolder(), f.tracks / "sub");
+        break;
+    case Drop::DriveChange:
+        QCOMPARE(w.fileListFolder(), fs::path("/"));
+        break;
+    case Drop::Exit:
+        QCOMPARE(f.exits, 1);
+        break;
+    case Drop::Close:
+        QVERIFY(!w.isVisible());
+        break;
+    }
+}
+
+void WindowTest::txtMiscTakesAtMostABlocksCharacters() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    f.open();
+    f.clickFile(QStringLiteral("Monza.dat"));
+    auto* misc = f.control<QPlainTextEdit>("txtMisc");
+    const int limit = static_cast<int>(kMaxValueCharacters);
+
+    // A pasted line of a million characters keeps only what fits.
+    misc->selectAll();
+    QApplication::clipboard()->setText(QString(1 << 20, QLatin1Char('p')));
+    misc->paste();
+    QCOMPARE(misc->toPlainText(), QString(limit, QLatin1Char('p')));
+
+    // Typed characters past the limit are left out, wherever the cursor stands.
+    misc->setFocus();
+    misc->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(misc, QStringLiteral("xy"));
+    QCOMPARE(misc->toPlainText(), QString(limit, QLatin1Char('p')));
+
+    // A paste into a selection counts the room the selection frees.
+    misc->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("short"));
+    misc->paste();
+    QCOMPARE(misc->toPlainText(), QStringLiteral("short"));
 }
 
 } // namespace pennarow::testing

@@ -1,3 +1,4 @@
+#include <pennarow/codepage.h>
 #include <pennarow/info_block.h>
 #include <pennarow/read_back.h>
 
@@ -6,6 +7,12 @@
 namespace pennarow {
 
 namespace {
+
+// ASCII is in every code page; only other text needs the round trip through it.
+bool Holds(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }) ||
+           CodePageHolds(text);
+}
 
 // A lap time of "None Entered" cannot read back whatever the description's length, so it
 // does not count against a cut.
@@ -20,7 +27,9 @@ bool ReadsBack(const TrackInfo& info) {
 
 // The fewest characters to take off the end of Desc for every field to read back, or 0.
 // Shortening the description only moves later keys towards the start, so once a length reads
-// back every shorter one does too, and the smallest cut is found by bisection.
+// back every shorter one does too. The cut that brings the block's closing bar to the
+// reader's reach is nearly always the answer; a step either way confirms it, and bisection
+// finds it otherwise.
 std::size_t DescShrink(const TrackInfo& info) {
     TrackInfo shorter = info;
     const auto readsBackWithout = [&](std::size_t cut) {
@@ -29,7 +38,14 @@ std::size_t DescShrink(const TrackInfo& info) {
     };
     if (!readsBackWithout(info.Desc.size()))
         return 0;
-    std::size_t low = 0; // known not to read back
+    const std::size_t length = ComposeBlock(info).size();
+    std::size_t cut = std::min(info.Desc.size(), length > kKeyReach ? length - kKeyReach : 0);
+    if (readsBackWithout(cut)) {
+        while (cut > 0 && readsBackWithout(cut - 1))
+            --cut;
+        return cut;
+    }
+    std::size_t low = cut; // known not to read back
     std::size_t high = info.Desc.size();
     while (high - low > 1) {
         const std::size_t mid = low + (high - low) / 2;
@@ -40,10 +56,14 @@ std::size_t DescShrink(const TrackInfo& info) {
 
 } // namespace
 
-ReadBackReport CheckReadBack(const TrackInfo& info) {
+ReadBackReport CheckReadBack(const TrackInfo& info, std::span<const TypedField> typed) {
     ReadBackReport report;
     const TrackInfo read = WalkBlock(ComposeBlock(info));
-    if (read == info)
+    std::vector<bool> lost(kFields.size(), false);
+    for (const TypedField& t : typed)
+        lost[static_cast<std::size_t>(t.field)] =
+            lost[static_cast<std::size_t>(t.field)] || !Holds(t.text);
+    if (read == info && std::find(lost.begin(), lost.end(), true) == lost.end())
         return report;
 
     bool barBefore = false;
@@ -52,10 +72,14 @@ ReadBackReport CheckReadBack(const TrackInfo& info) {
     for (const FieldDef& def : kFields) {
         const std::string& value = info.*def.member;
         const bool holdsBar = value.find('|') != std::string::npos;
-        if (read.*def.member != value) {
+        const bool readsOther = read.*def.member != value;
+        if (readsOther || lost[static_cast<std::size_t>(def.field)]) {
+            // The bytes' own fault comes first; the lost characters show once it is mended.
             ReadBackReason reason = ReadBackReason::PastReach;
             if (holdsBar)
                 reason = ReadBackReason::HoldsBar;
+            else if (!readsOther)
+                reason = ReadBackReason::CodePage;
             else if (barBefore)
                 reason = ReadBackReason::AfterBar;
             else if (IsLapField(def.field) && value == kNoneEntered)

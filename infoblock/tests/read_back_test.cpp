@@ -16,6 +16,7 @@ struct ReadBackCase {
     TrackInfo info;
     std::vector<Field> mismatched;
     std::vector<ReadBackReason> reasons;
+    std::vector<TypedField> typed = {};
 };
 
 TrackInfo With(TrackInfo info, Field field, std::string value) {
@@ -42,6 +43,26 @@ std::vector<ReadBackCase> Cases() {
          {Field::Laps, Field::Slot, Field::Tyre, Field::LengthMeters, Field::LapRecord,
           Field::LapRecordQualify},
          std::vector<ReadBackReason>(6, ReadBackReason::PastReach)},
+        // What was typed, before the code page turned it into bytes.
+        {"CharactersTheCodePageLacksAreLost",
+         With(sample, Field::Name, "Caf\xE9 \x80 ??"),
+         {Field::Name},
+         {ReadBackReason::CodePage},
+         {{Field::Name, u"Caf\u00E9 \u20AC \u4E2D\u6587"}, {Field::Country, u"Italy"}}},
+        {"TypedTextTheCodePageHoldsReadsBack",
+         With(sample, Field::Name, "Caf\xE9 \x80"),
+         {},
+         {},
+         {{Field::Name, u"Caf\u00E9 \u20AC"}}},
+        {"BarComesBeforeTheCodePage",
+         With(sample, Field::Slot, "?|"),
+         {Field::Slot},
+         {ReadBackReason::HoldsBar},
+         {{Field::Slot, u"\u4E2D|"}}},
+        {"FieldsNotTypedReadBackByteForByte",
+         With(With(sample, Field::Laps, "0053"), Field::Year, "1998-99"),
+         {},
+         {}},
     };
 }
 
@@ -49,7 +70,7 @@ class CheckReadBackTest : public ::testing::TestWithParam<ReadBackCase> {};
 
 TEST_P(CheckReadBackTest, NamesEachFieldThatWouldComeBackDifferent) {
     const ReadBackCase& c = GetParam();
-    const ReadBackReport report = CheckReadBack(c.info);
+    const ReadBackReport report = CheckReadBack(c.info, c.typed);
     const TrackInfo read = WalkBlock(ComposeBlock(c.info));
     std::vector<Field> fields;
     std::vector<ReadBackReason> reasons;

@@ -2,11 +2,14 @@
 
 // The program's one window: drive, folder and file lists, the boxes of a track's info block
 // and the four commands. Every control is a child whose objectName is its name
-// ("txtName", "File1", "lblLabel_4", ...), so it can be found with findChild.
+// ("txtName", "File1", "lblLabel_4", ...), so it can be found with findChild. The title
+// carries the window-modified mark while a box holds edits not yet saved.
 
+#include <pennarow/checker_launcher.h>
 #include <pennarow/message_sink.h>
 
 #include <QIcon>
+#include <QItemSelection>
 #include <QWidget>
 
 #include <filesystem>
@@ -29,16 +32,19 @@ class QPushButton;
 namespace pennarow {
 
 struct DriveEntry;
+class TrackEdit;
 struct TrackInfo;
 
 class frmEdit : public QWidget {
     Q_OBJECT
 
 public:
-    // Messages go to real message boxes.
+    // Messages go to real message boxes; saves start the real checker.
     explicit frmEdit(QWidget* parent = nullptr);
     // Messages go to `sink`, which must outlive the window.
     explicit frmEdit(MessageSink& sink, QWidget* parent = nullptr);
+    // Saves hand their file to `launcher`, which must outlive the window, as must `sink`.
+    frmEdit(MessageSink& sink, CheckerLauncher& launcher, QWidget* parent = nullptr);
     ~frmEdit() override;
 
     // The folder that holds the program (where Check2.bat is written), without a trailing
@@ -60,7 +66,8 @@ public:
     const std::filesystem::path& fileListFolder() const { return fileFolder_; }
 
     // Selects the file of that name (no folder, native bytes) in File1, which is File1's
-    // Click; selecting the selected file again reads it again. False when File1 lacks it.
+    // Click; selecting the selected file again reads it again. False when File1 lacks it, or
+    // when the user kept unsaved edits instead.
     bool selectTrackFile(const std::filesystem::path& fileName);
     // The name of the file selected in File1, empty when none is.
     std::filesystem::path selectedFileName() const;
@@ -79,6 +86,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Form_Load();
@@ -94,17 +102,24 @@ private:
     void acceptFileDrops();
     void createControls();
     void connectControls();
+    void createTrackEdit();
     void showStartFolder();
     void fillDriveList();
     void followDrive(const std::filesystem::path& folder);
     std::error_code fillDirList(const std::filesystem::path& folder);
     void Dir1_Activated(QListWidgetItem* item);
-    void File1_SelectionChanged();
+    void File1_SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void File1_MoveAsked();
     void File1_ItemClicked(QListWidgetItem* item);
-    void showTrackInfo(const TrackInfo& info);
-    TrackInfo gatherTrackInfo() const;
+    void selectInFile1(const QItemSelection& selection);
+    bool save(const std::filesystem::path& folder, const std::filesystem::path& fileName);
     bool targetIsShownTrack(const std::filesystem::path& trackFilePath);
+    bool readBackAccepted(const TrackInfo& info);
     void tidyLapBoxes();
+    // Asks about unsaved edits before they would be dropped; true when the caller may go on.
+    bool mayDropEdits();
+    // The same, for showing another folder in File1.
+    bool mayLeaveFileFolder(const std::filesystem::path& folder);
     void message(MessageIcon icon, const QString& text);
 
     QListWidget* File1 = nullptr;
@@ -130,20 +145,23 @@ private:
 
     std::unique_ptr<MessageSink> ownSink_;
     MessageSink* sink_;
+    std::unique_ptr<CheckerLauncher> ownLauncher_;
+    CheckerLauncher* launcher_;
     std::function<void()> exitAction_;
     std::filesystem::path AppFolder;
     std::filesystem::path dirPath_;    // the folder open in Dir1
     std::filesystem::path fileFolder_; // the folder File1 lists
     std::vector<DriveEntry> drives_;   // what Drive1 lists, in its order
     int driveIndex_ = -1;              // Drive1's entry before its latest change
-    // The file whose values the boxes show: the last one read successfully, empty after a
-    // failed read. Save writes into nothing else.
-    std::filesystem::path shownTrack_;
-    // The Desc value as read, so that an unedited txtMisc writes back its own line breaks.
-    std::string miscRead_;
+    // The file the boxes show (the last one read successfully; none after a failed read),
+    // its fields as read and the boxes' edits. Save writes into nothing else.
+    std::unique_ptr<TrackEdit> edit_;
     QIcon openIcon_; // Dir1's icons for the open folders and their subfolders
     QIcon closedIcon_;
     bool pressOnSelected_ = false;
+    bool selectingInFile1_ = false; // File1's selection is being set back or forth
+    bool moveAsked_ = false;        // a keyboard move away from unsaved edits waits to be asked
+    QItemSelection moveFrom_;       // and the selection it left
     bool centred_ = false;
 };
 

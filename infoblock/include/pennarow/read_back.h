@@ -7,7 +7,9 @@
 #include <pennarow/track_info.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pennarow {
@@ -17,6 +19,7 @@ enum class ReadBackReason {
     AfterBar,    // an earlier value's "|" throws the reader off before this field
     PastReach,   // the field lies, or runs, past position 1000, where the reader stops
     Placeholder, // a lap time of exactly "None Entered" reads back as empty
+    CodePage,    // the typed text holds characters the code page lacks, saved as "?"
 };
 
 struct FieldMismatch {
@@ -34,7 +37,15 @@ struct ReadBackReport {
     bool readsBack() const { return mismatches.empty(); }
 };
 
-// Composes the block and walks it as the reader will; pure, no file is touched.
-ReadBackReport CheckReadBack(const TrackInfo& info);
+// A field as the user typed it, before it became code-page bytes.
+struct TypedField {
+    Field field;
+    std::u16string_view text;
+};
+
+// Composes the block and walks it as the reader will; pure, no file is touched. A field in
+// `typed` whose text the code page cannot hold is a mismatch too, even when its bytes read
+// back; a bar in it comes first as the reason.
+ReadBackReport CheckReadBack(const TrackInfo& info, std::span<const TypedField> typed = {});
 
 } // namespace pennarow

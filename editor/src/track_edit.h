@@ -1,0 +1,94 @@
+#pragma once
+
+// The track being edited: which file the boxes show, its fields as they were read, which
+// boxes the user has changed since, and the steps between the fields and the boxes. A field
+// whose box was not changed is written back with the bytes it was read with, whatever the box
+// could show of it.
+
+#include <pennarow/read_back.h>
+#include <pennarow/track_info.h>
+
+#include <QString>
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace pennarow {
+
+// The box of each field, in field order; Desc's box is the multi-line one.
+struct FieldBoxes {
+    std::array<QLineEdit*, kFields.size()> lines{}; // nullptr at Desc
+    QPlainTextEdit* misc = nullptr;
+};
+
+// One field that would not read back as its box shows it.
+struct ReadBackLine {
+    QString label;    // of the field's box
+    QString readBack; // what a read would give, as the box would show it
+    ReadBackReason reason;
+};
+
+struct ReadBackProblems {
+    std::vector<ReadBackLine> lines; // in block order; empty when everything reads back
+    std::size_t descShrink = 0;      // see ReadBackReport
+    QString descLabel;
+};
+
+class TrackEdit {
+public:
+    // `editedChanged` is called whenever edited() changes.
+    TrackEdit(const FieldBoxes& boxes, std::function<void(bool)> editedChanged);
+
+    // Puts the fields read from the file into their boxes, each showing its beginning.
+    void show(const TrackInfo& info, const std::filesystem::path& folder,
+              const std::filesystem::path& name);
+    // After a failed read: no file is shown; the boxes keep their text.
+    void forget();
+
+    bool showsTrack() const { return !name_.empty(); }
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& name() const { return name_; }
+    std::filesystem::path file() const;
+
+    // Whether any box of the shown track holds other text than it was given.
+    bool edited() const { return edited_.any(); }
+    // The user chose to drop the edits: the boxes keep their text, which counts as unedited.
+    void dropEdits();
+
+    // The fields to write: edited boxes as typed, every other field as it was read.
+    TrackInfo gather() const;
+    // What of `gathered` would not read back as the boxes show it. A lap time typed as
+    // "None Entered" is not listed: it is meant to read back empty.
+    ReadBackProblems readBackProblems(const TrackInfo& gathered) const;
+    // After `written` was saved: the fields are now what a read of them gives. When that
+    // differs from the boxes, the boxes show it.
+    void saved(const TrackInfo& written);
+
+private:
+    QString boxText(std::size_t field) const;
+    void setBox(std::size_t field, const QString& text);
+    void boxChanged(std::size_t field);
+    void takeBoxesAsShown();
+    void setEdited(std::bitset<kFields.size()> edited);
+
+    FieldBoxes boxes_;
+    std::function<void(bool)> editedChanged_;
+    std::filesystem::path folder_;
+    std::filesystem::path name_;
+    TrackInfo read_;
+    std::array<QString, kFields.size()> shown_;
+    std::bitset<kFields.size()> edited_;
+    bool filling_ = false;
+};
+
+// The caption of the label that stands above a box, without a closing colon.
+QString BoxLabel(const QString& boxName);
+
+} // namespace pennarow
