@@ -49,8 +49,9 @@ CLI::Option* AddFieldOption(CLI::App& command, std::vector<std::string>& fields)
                     "A field and its new value, as KEY=VALUE, with the block's key names: " +
                         KeyList() + ". May be given again for other fields.")
         ->type_name("KEY=VALUE")
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        // One value after each --field, so that the files that follow are not taken as fields.
+        ->allow_extra_args(false)
+        ->take_all();
 }
 
 } // namespace
