@@ -3,7 +3,8 @@
 # Usage: scripts/deps.sh run|test|shot
 set -euo pipefail
 
-run_pkgs=(cmake g++ make qt6-base-dev)
+# pennarow-cli: CLI11 and nlohmann-json (header-only), help2man for its manual page.
+run_pkgs=(cmake g++ make qt6-base-dev libcli11-dev nlohmann-json3-dev help2man)
 # The Windows tests: a mingw-w64 cross build run under Wine. The fuzz targets: clang and its
 # libFuzzer and sanitizer runtimes. The full-disk test: mke2fs.
 test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev

@@ -30,6 +30,11 @@ bool IsC1(std::string_view utf8, std::size_t i) {
            static_cast<std::uint8_t>(utf8[i + 1]) <= 0x9F;
 }
 
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
+}
+
 } // namespace
 
 std::string EscapeControls(std::string_view utf8) {
@@ -118,8 +123,14 @@ std::string CsvRow(std::string_view file, const TrackInfo& info) {
 
 void AppendJsonString(std::string_view utf8, std::string& out) {
     out += '"';
-    for (const char ch : utf8) {
-        const auto c = static_cast<std::uint8_t>(ch);
+    // Runs that need no escape are appended whole; most values are one such run.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8, run, i - run);
+        run = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -137,19 +148,16 @@ void AppendJsonString(std::string_view utf8, std::string& out) {
             out += "\\t";
             break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                AppendHex(c, 2, out);
-            } else {
-                out += ch;
-            }
+            out += "\\u00";
+            AppendHex(c, 2, out);
         }
     }
+    out.append(utf8, run);
     out += '"';
 }
 
-std::string JsonRecord(std::string_view file, const TrackInfo& info) {
-    std::string out = "{\"file\": ";
+void AppendJsonRecord(std::string_view file, const TrackInfo& info, std::string& out) {
+    out += "{\"file\": ";
     AppendJsonString(file, out);
     out += ", \"fields\": {";
     bool first = true;
@@ -160,21 +168,24 @@ std::string JsonRecord(std::string_view file, const TrackInfo& info) {
         out += '"';
         out += def.key;
         out += "\": ";
-        AppendJsonString(DecodeCodePageToUtf8(info.*def.member), out);
+        const std::string& value = info.*def.member;
+        if (IsAscii(value))
+            AppendJsonString(value, out);
+        else
+            AppendJsonString(DecodeCodePageToUtf8(value), out);
     }
     out += "}}";
-    return out;
 }
 
-std::string JsonFailure(std::string_view file, ReadOutcome outcome, std::string_view error) {
-    std::string out = "{\"file\": ";
+void AppendJsonFailure(std::string_view file, ReadOutcome outcome, std::string_view error,
+                       std::string& out) {
+    out += "{\"file\": ";
     AppendJsonString(file, out);
     out += outcome == ReadOutcome::NotSupported ? ", \"outcome\": \"NotSupported\""
                                                 : ", \"outcome\": \"ReadFailed\"";
     out += ", \"error\": ";
     AppendJsonString(error, out);
     out += '}';
-    return out;
 }
 
 } // namespace pennarow::cli

@@ -28,8 +28,10 @@ std::string CsvField(std::string_view utf8);
 
 // One element of the JSON array: {"file": ..., "fields": {...}} for a track, or {"file": ...,
 // "outcome": "NotSupported" | "ReadFailed", "error": ...} for a file that holds none.
-std::string JsonRecord(std::string_view file, const TrackInfo& info);
-std::string JsonFailure(std::string_view file, ReadOutcome outcome, std::string_view error);
+// Both append to `out`, which a long listing reuses from file to file.
+void AppendJsonRecord(std::string_view file, const TrackInfo& info, std::string& out);
+void AppendJsonFailure(std::string_view file, ReadOutcome outcome, std::string_view error,
+                       std::string& out);
 // Appends the text as a JSON string: quotes, backslashes and control characters escaped.
 void AppendJsonString(std::string_view utf8, std::string& out);
 

@@ -23,6 +23,7 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
     // Folders are read as they are walked, so the number of files is not known ahead.
     Report report(err, 0);
     std::size_t shown = 0;
+    std::string record; // reused, so that a long listing does not allocate for each file
     if (options.format == Format::Csv)
         out.Write(CsvHeader());
     if (options.format == Format::Json)
@@ -47,10 +48,12 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
                 out.Write(CsvRow(name, read.info));
             break;
         case Format::Json:
-            out.Write(shown++ == 0 ? "\n  " : ",\n  ");
-            out.Write(read.outcome == ReadOutcome::Supported
-                          ? JsonRecord(name, read.info)
-                          : JsonFailure(name, read.outcome, FailureReason(read)));
+            record.assign(shown++ == 0 ? "\n  " : ",\n  ");
+            if (read.outcome == ReadOutcome::Supported)
+                AppendJsonRecord(name, read.info, record);
+            else
+                AppendJsonFailure(name, read.outcome, FailureReason(read), record);
+            out.Write(record);
             break;
         }
         report.Tick();

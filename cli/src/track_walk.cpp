@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Entry {
-    fs::path::string_type name;
+    fs::path path; // as the listing gives it, the folder joined with the name
     bool folder = false;
 };
 
@@ -20,26 +20,26 @@ void WalkFolder(const fs::path& folder, bool recursive, const WalkCallbacks& cal
     fs::directory_iterator it(folder, error);
     std::vector<Entry> entries;
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        const fs::path name = it->path().filename();
         // A link to a folder is neither walked nor read as a track.
         std::error_code typeError;
         const bool isFolder = it->is_directory(typeError);
         if (isFolder && (!recursive || it->is_symlink(typeError)))
             continue;
-        if (isFolder || IsTrackName(name))
-            entries.push_back({name.native(), isFolder});
+        if (isFolder || IsTrackName(it->path()))
+            entries.push_back({it->path(), isFolder});
     }
     if (error) {
         callbacks.folderFailed(folder, error);
         return;
     }
+    // The entries share their folder, so comparing whole paths compares their names.
     std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+              [](const Entry& a, const Entry& b) { return a.path.native() < b.path.native(); });
     for (const Entry& entry : entries) {
         if (entry.folder)
-            WalkFolder(folder / entry.name, recursive, callbacks);
+            WalkFolder(entry.path, recursive, callbacks);
         else
-            callbacks.file(folder / entry.name);
+            callbacks.file(entry.path);
     }
 }
 

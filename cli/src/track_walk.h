@@ -13,7 +13,7 @@
 
 namespace pennarow::cli {
 
-// True for a name ending in ".dat", letter case aside.
+// True for a name (or a path) ending in ".dat", letter case aside.
 bool IsTrackName(const std::filesystem::path& name);
 
 struct WalkCallbacks {

@@ -14,6 +14,12 @@
 namespace pennarow::cli {
 namespace {
 
+std::string JsonRecord(std::string_view file, const TrackInfo& info) {
+    std::string out;
+    AppendJsonRecord(file, info, out);
+    return out;
+}
+
 // Every kind of character a value can hold: NULs (a missing key's fill), a byte the code page
 // leaves undefined (0x81), quotes, a backslash, a comma, line breaks and a character outside
 // ASCII ("é").
@@ -39,8 +45,9 @@ TEST(Format, JsonHoldsEveryCharacterOfEveryField) {
     EXPECT_EQ(record["fields"]["Country"], "\xC2\x81"); // U+0081
     EXPECT_NE(JsonRecord("x", info).find("a\\u0000b"), std::string::npos);
 
-    const nlohmann::json failure =
-        nlohmann::json::parse(JsonFailure("y.dat", ReadOutcome::ReadFailed, "gone \"away\""));
+    std::string failureText;
+    AppendJsonFailure("y.dat", ReadOutcome::ReadFailed, "gone \"away\"", failureText);
+    const nlohmann::json failure = nlohmann::json::parse(failureText);
     EXPECT_EQ(
         failure,
         nlohmann::json({{"file", "y.dat"}, {"outcome", "ReadFailed"}, {"error", "gone \"away\""}}));
