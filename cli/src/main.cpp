@@ -9,5 +9,12 @@
 int main(int argc, char** argv) {
     pennarow::cli::StreamOutput out(stdout);
     pennarow::cli::StreamOutput err(stderr);
-    return pennarow::cli::RunCli(pennarow::cli::CommandArguments(argc, argv), out, err);
+    const int status = pennarow::cli::RunCli(pennarow::cli::CommandArguments(argc, argv), out, err);
+    out.Flush();
+    // A listing cut short by a full disk must not pass for a whole one.
+    if (out.failed()) {
+        err.Write("pennarow-cli: the output could not be written whole\n");
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }

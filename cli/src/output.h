@@ -37,6 +37,8 @@ public:
     void Write(std::string_view utf8) override;
     void Flush() override;
     bool IsTerminal() const override { return terminal_; }
+    // True once any write to the stream has failed (a full disk, a closed pipe).
+    bool failed() const { return std::ferror(stream_) != 0; }
 
 private:
     // The platform's part: readies the stream and tells whether it is a terminal, and writes.

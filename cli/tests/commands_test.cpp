@@ -191,7 +191,8 @@ TEST(Usage, ErrorsGiveTwoAndHelpWritesNothing) {
 TEST(Set, ChangesOnlyTheNamedFieldsOfEachFile) {
     Pack pack;
     TrackInfo odd = Sample();
-    odd.Desc = std::string("tab\there, NUL\0 and \x81", 22); // written back byte for byte
+    static constexpr char kOddDesc[] = "tab\there, NUL\0 and \x81"; // written back as read
+    odd.Desc = std::string(kOddDesc, sizeof kOddDesc - 1);
     TempFolder::WriteFile(pack.root / "a.dat", TrackBytes(odd));
     const CliRun run = Cli({"set", "--field", "Year=2001", "--field", "Author=Zo\xC3\xAB",
                             pack.Path("a.dat"), pack.Path("b.DAT")});
