@@ -63,6 +63,8 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
                  "pennarow-cli"};
     app.set_version_flag("--version", std::string("pennarow-cli ") + kVersion);
     app.require_subcommand(1);
+    // On Windows CLI11 would take "/x" for an option; here it is always a path.
+    app.allow_windows_style_options(false);
     app.footer("Exit status: 0 when every file was done, 1 when any file was refused or failed "
                "(the others are still done), 2 for a usage error. Run a command with --help for "
                "its options.");
