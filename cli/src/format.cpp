@@ -72,7 +72,7 @@ std::string EscapeControls(std::string_view utf8) {
 }
 
 std::string HumanRecord(std::string_view file, const TrackInfo& info) {
-    std::string out(file);
+    std::string out = EscapeControls(file);
     out += '\n';
     for (const FieldDef& def : kFields) {
         out += "  ";

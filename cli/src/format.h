@@ -13,9 +13,9 @@ namespace pennarow::cli {
 
 enum class Format { Human, Csv, Json };
 
-// For people: the file's name on a line, then one "  Key: value" line for each field, the
-// values lined up. Control characters show as escapes ("\r", "\n", "\0", "\x1B"), so that each
-// field stays on its line and a terminal is sent nothing it would act on.
+// For people: the file's name on a line (escaped as the values are), then one "  Key: value" line
+// for each field, the values lined up. Control characters show as escapes ("\r", "\n", "\0",
+// "\x1B"), so that each field stays on its line and a terminal is sent nothing it would act on.
 std::string HumanRecord(std::string_view file, const TrackInfo& info);
 // A value as HumanRecord shows it.
 std::string EscapeControls(std::string_view utf8);

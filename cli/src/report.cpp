@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "format.h"
 #include "platform.h"
 
 namespace pennarow::cli {
@@ -19,7 +20,9 @@ Report::~Report() {
 
 void Report::Fail(const std::filesystem::path& file, std::string_view reason) {
     ++failed_;
-    Note("pennarow-cli: " + DisplayPath(file) + ": " + std::string(reason));
+    // A name can hold anything but "/" and NUL; escaped, it can neither fake a line nor drive
+    // the terminal.
+    Note("pennarow-cli: " + EscapeControls(DisplayPath(file)) + ": " + std::string(reason));
 }
 
 void Report::Note(std::string_view line) {

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "format.h"
 #include "platform.h"
 #include "report.h"
 #include "set_plan.h"
@@ -33,9 +34,10 @@ void ApplyToFile(const std::filesystem::path& file, const std::vector<FieldChang
         return;
     }
     if (dryRun) {
-        out.Write(DisplayPath(file) + (plan.outcome == PlanOutcome::Unchanged
-                                           ? ": no change\n"
-                                           : "\n" + DescribeChanges(read.info, plan)));
+        out.Write(EscapeControls(DisplayPath(file)) +
+                  (plan.outcome == PlanOutcome::Unchanged
+                       ? ": no change\n"
+                       : "\n" + DescribeChanges(read.info, plan)));
         return;
     }
     if (plan.outcome == PlanOutcome::Unchanged)
@@ -82,7 +84,7 @@ int RunImport(const ImportOptions& options, Output& out, Output& err) {
     const std::filesystem::path tablePath = PathFromText(options.table);
     const bool json = EndsWithLower(options.table, ".json");
     if (!json && !EndsWithLower(options.table, ".csv")) {
-        err.Write("pennarow-cli: " + DisplayPath(tablePath) +
+        err.Write("pennarow-cli: " + EscapeControls(DisplayPath(tablePath)) +
                   ": a table's name ends in .csv or .json, which says how to read it\n");
         return 2;
     }

@@ -78,6 +78,9 @@ TEST(Format, HumanRecordKeepsEachFieldOnItsLine) {
     EXPECT_EQ(HumanRecord("e.dat", TrackInfo{}).find(": \n"), std::string::npos)
         << "no trailing spaces after an empty value";
     EXPECT_EQ(EscapeControls("\x1B[2J\x7F"), "\\x1B[2J\\x7F");
+    // A name with a line break and an escape sequence cannot fake a field or reach the terminal.
+    EXPECT_EQ(HumanRecord("a\n  Name: x\x1B]0;.dat", TrackInfo{}).substr(0, 24),
+              "a\\n  Name: x\\x1B]0;.dat\n");
 }
 
 } // namespace
