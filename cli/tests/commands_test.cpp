@@ -161,7 +161,6 @@ TEST(Show, HumanFormatAndExitStatus) {
 
 TEST(Usage, ErrorsGiveTwoAndHelpWritesNothing) {
     Pack pack;
-    const fs::path help = pack.root / "--help";
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {},
              {"frobnicate"},
@@ -184,6 +183,7 @@ TEST(Usage, ErrorsGiveTwoAndHelpWritesNothing) {
         EXPECT_NE(run.out.find("Usage:"), std::string::npos) << command;
     }
     EXPECT_EQ(Cli({"--version"}).out.substr(0, 13), "pennarow-cli ");
+    EXPECT_FALSE(fs::exists("--help")) << "new --help made a file";
     EXPECT_TRUE(Holds(pack.root / "a.dat", TrackBytes(Sample())));
     EXPECT_FALSE(fs::exists(pack.root / "n.dat"));
 }
