@@ -21,18 +21,19 @@ namespace pennarow {
 namespace {
 
 TrackInfo Sample() {
-    return {"Silverstone Short",
-            "United Kingdom",
-            "A. Builder",
-            "1999",
-            "F1",
-            "A short club circuit, quick and flat, with one slow hairpin at the end of the lap.",
-            "12",
-            "3",
-            "20000",
-            "3200",
-            "1:02.345",
-            "1:01.987"};
+    return {.Name = "Silverstone Short",
+            .Country = "United Kingdom",
+            .Author = "A. Builder",
+            .Year = "1999",
+            .Event = "F1",
+            .Desc = "A short club circuit, quick and flat, with one slow hairpin at the end of "
+                    "the lap.",
+            .Laps = "12",
+            .Slot = "3",
+            .Tyre = "20000",
+            .LengthMeters = "3200",
+            .LapRecord = "1:02.345",
+            .LapRecordQualify = "1:01.987"};
 }
 
 // Track files in a folder of their own, removed when the run ends.

@@ -3,7 +3,8 @@
 # Usage: scripts/deps.sh run|test|shot|package|check
 set -euo pipefail
 
-run_pkgs=(cmake g++ make qt6-base-dev)
+# pennarow-cli: CLI11 and nlohmann-json (header-only), help2man for its manual page.
+run_pkgs=(cmake g++ make qt6-base-dev libcli11-dev nlohmann-json3-dev help2man)
 # scripts/package.sh: CPack's DEB generator finds the dependencies with dpkg-shlibdeps, which
 # needs file; dpkg-buildflags gives Debian's build flags; git dates the package.
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file git)

@@ -8,7 +8,7 @@ root=$PWD
 out=$(realpath -m "${1:-docs/window.png}")
 scripts/deps.sh shot
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPENNAROW_BENCH=OFF
-cmake --build build-run -j"$(nproc)" --target pennarow pennarow_make_track
+cmake --build build-run -j"$(nproc)" --target pennarow pennarow-cli
 
 # A short, plain folder name, since the folder list shows every folder above the tracks.
 base=${TMPDIR:-/tmp}/ZQ3
@@ -20,7 +20,13 @@ trap 'rm -rf "$base"' EXIT
 tracks=$base/Tracks
 mkdir -p "$tracks/Classic" "$tracks/Rally" "$base/.runtime"
 chmod 700 "$base/.runtime"
-make_track() { "$root/build-run/app/pennarow_make_track" "$tracks/$1" "${@:2}"; }
+# Each track: a block with the given fields and some bytes after it for the racing data.
+make_track() {
+  local file=$tracks/$1 fields=()
+  shift
+  for f in "$@"; do fields+=(--field "$f"); done
+  "$root/build-run/cli/pennarow-cli" new --size 6048 "${fields[@]}" "$file"
+}
 make_track "Bellhaven.dat" Name="Bellhaven Ring" Country="Scotland" Author="R. Quarry" \
   Year=1997 Event="F1" Laps=58 Slot=3 Tyre=24576 LengthMeters=4381 \
   LapRecord="1:22.417" LapRecordQualify="1:20.906" \

@@ -77,19 +77,19 @@ public:
 enum class Checker { Recorded, Real };
 
 inline TrackInfo MonzaInfo() {
-    return {"Aut\xF3"
-            "dromo Nazionale",
-            "Italy",
-            "Track Builder",
-            "1998",
-            "F1",
-            "Fast and flat.\r\nLong straights.",
-            "53",
-            "12",
-            "20000",
-            "5793",
-            "1:21.046",
-            "1:19.525"};
+    return {.Name = "Aut\xF3"
+                    "dromo Nazionale",
+            .Country = "Italy",
+            .Author = "Track Builder",
+            .Year = "1998",
+            .Event = "F1",
+            .Desc = "Fast and flat.\r\nLong straights.",
+            .Laps = "53",
+            .Slot = "12",
+            .Tyre = "20000",
+            .LengthMeters = "5793",
+            .LapRecord = "1:21.046",
+            .LapRecordQualify = "1:19.525"};
 }
 
 // The block, its NUL fill and racing data that must survive every save.

@@ -37,5 +37,52 @@ TEST(CodePage, MissingCharactersBecomeQuestionMarks) {
     EXPECT_EQ(EncodeCodePage(std::u16string{u'x', char16_t(0xD800), u'y'}), "x?y");
 }
 
+TEST(CodePageUtf8, EveryByteSurvivesDecodeAndEncode) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string utf8 = DecodeCodePageToUtf8(all);
+    ASSERT_TRUE(Utf8ToUtf16(utf8).has_value());
+    const CodePageBytes back = EncodeCodePageFromUtf8(utf8);
+    EXPECT_EQ(back.encoding, Utf8Encoding::Exact);
+    EXPECT_EQ(back.bytes, all);
+}
+
+TEST(CodePageUtf8, EncodesAndRefuses) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        Utf8Encoding encoding;
+        std::string bytes;
+    };
+    // The euro sign and "é" are in the code page; "Ā" and the emoji are not; the rest are not
+    // UTF-8: a lone continuation byte, a cut-off sequence, an overlong "/", an encoded
+    // surrogate and a value past U+10FFFF.
+    const Case cases[] = {
+        {"ascii", "Oval 1:02.3", Utf8Encoding::Exact, "Oval 1:02.3"},
+        {"latin", "Caf\xC3\xA9 \xE2\x82\xAC", Utf8Encoding::Exact, "Caf\xE9 \x80"},
+        {"missing", "\xC4\x80x\xF0\x9F\x98\x80", Utf8Encoding::Lossy, "?x?"},
+        {"continuation", "a\x80", Utf8Encoding::NotUtf8, ""},
+        {"cut", "a\xC3", Utf8Encoding::NotUtf8, ""},
+        {"overlong", "\xC0\xAF", Utf8Encoding::NotUtf8, ""},
+        {"surrogate", "\xED\xA0\x80", Utf8Encoding::NotUtf8, ""},
+        {"too_high", "\xF4\x90\x80\x80", Utf8Encoding::NotUtf8, ""},
+    };
+    for (const Case& c : cases) {
+        const CodePageBytes got = EncodeCodePageFromUtf8(c.utf8);
+        EXPECT_EQ(got.encoding, c.encoding) << c.name;
+        EXPECT_EQ(got.bytes, c.bytes) << c.name;
+        EXPECT_EQ(Utf8ToUtf16(c.utf8).has_value(), c.encoding != Utf8Encoding::NotUtf8) << c.name;
+    }
+}
+
+TEST(CodePageUtf8, Utf16AndInvalidBytes) {
+    EXPECT_EQ(Utf16ToUtf8(u"a\u00E9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'x', char16_t(0xDC00)}), "x\xEF\xBF\xBD");
+    EXPECT_EQ(*Utf8ToUtf16("a\xC3\xA9\xF0\x9F\x98\x80"), u"a\u00E9\U0001F600");
+    // Each byte that starts no character is replaced on its own; good characters stay.
+    EXPECT_EQ(ValidUtf8("n\xE9w\xC3\xA9\xFF"), "n\xEF\xBF\xBDw\xC3\xA9\xEF\xBF\xBD");
+}
+
 } // namespace
 } // namespace pennarow

@@ -11,8 +11,18 @@
 namespace pennarow::testing {
 
 inline TrackInfo Sample() {
-    return {"Oval", "UK", "Ann",   "1999", "F1",     "A fast one",
-            "12",   "3",  "20000", "4321", "1:02.3", "1:01.9"};
+    return {.Name = "Oval",
+            .Country = "UK",
+            .Author = "Ann",
+            .Year = "1999",
+            .Event = "F1",
+            .Desc = "A fast one",
+            .Laps = "12",
+            .Slot = "3",
+            .Tyre = "20000",
+            .LengthMeters = "4321",
+            .LapRecord = "1:02.3",
+            .LapRecordQualify = "1:01.9"};
 }
 
 // A track file whose racing data after the block is recognisable.

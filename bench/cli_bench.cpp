@@ -1,0 +1,291 @@
+// pennarow-cli against bare system-call loops on the same generated tracks, in one run:
+//   show --json -r over N tracks (in the page cache) to /dev/null, against a loop that opens,
+//   reads 2000 bytes of and closes each file;
+//   set --field Year=... over M tracks, against a loop of open, a 4000-byte pwrite, fsync and
+//   close on each;
+//   the peak resident memory of show over N tracks against that over 1,000.
+// Usage: pennarow_bench_cli --cli PATH [--show-dir DIR] [--set-dir DIR] [--files N]
+//                           [--set-files M] [--rounds R]
+// The tracks lie in folders of 1,000. The show folder defaults to /dev/shm (memory, so always in
+// the page cache); the set folder to the current folder, so that fsync reaches a disk.
+
+#include <pennarow/info_block.h>
+#include <pennarow/track_file.h>
+#include <pennarow/track_info.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPerFolder = 1000;
+
+struct Options {
+    std::string cli;
+    fs::path showDir = "/dev/shm";
+    fs::path setDir = ".";
+    std::size_t files = 100000;
+    std::size_t setFiles = 10000;
+    int rounds = 5;
+};
+
+std::string TrackBytes(std::size_t i) {
+    pennarow::TrackInfo info{.Name = "Track " + std::to_string(i),
+                             .Country = "Italy",
+                             .Author = "A. Builder",
+                             .Year = "1998",
+                             .Event = "F1",
+                             .Desc = "Fast and flat, with one slow hairpin at the end of the lap.",
+                             .Laps = "53",
+                             .Slot = std::to_string(i % 40),
+                             .Tyre = "20000",
+                             .LengthMeters = "5793",
+                             .LapRecord = "1:21.046",
+                             .LapRecordQualify = ""};
+    std::string bytes = pennarow::ComposeBlock(info);
+    bytes.resize(pennarow::kBlockSize, '\0');
+    bytes.append(2000, 'r');
+    return bytes;
+}
+
+// Writes `count` tracks under `root` in folders of 1,000; gives their paths in walk order.
+std::vector<std::string> Generate(const fs::path& root, std::size_t count) {
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "f%04zu/track%06zu.dat", i / kPerFolder, i);
+        const fs::path file = root / name;
+        if (i % kPerFolder == 0)
+            fs::create_directories(file.parent_path());
+        const std::string bytes = TrackBytes(i);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+            std::perror(file.c_str());
+            std::exit(1);
+        }
+        ::close(fd);
+        paths.push_back(file.string());
+    }
+    return paths;
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct ChildRun {
+    double seconds = 0;
+    long maxRssKiB = 0;
+};
+
+std::vector<char*> Argv(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs the program with its output thrown away; fails the benchmark unless it exits with 0.
+ChildRun Spawn(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv = Argv(arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror(argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    ChildRun run{Seconds(Clock::now() - start), usage.ru_maxrss};
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s %s failed with status %d\n", argv[0], argv[1], status);
+        std::exit(1);
+    }
+    return run;
+}
+
+// The peak resident memory of a run, in KiB. A child started from this process counts this
+// process's own peak as its start (the spawn shares its memory until the program is loaded),
+// so a fresh, small copy of this program starts the command and reports on it.
+long PeakRss(const char* self, const std::vector<std::string>& command) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        std::exit(1);
+    std::vector<std::string> arguments{self, "--peak-rss-of"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    std::vector<char*> argv = Argv(arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ) != 0)
+        std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    char text[64] = {};
+    const ssize_t n = ::read(fds[0], text, sizeof text - 1);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::exit(1);
+    return std::atol(text);
+}
+
+double BareRead(const std::vector<std::string>& paths) {
+    char buffer[2000];
+    const auto start = Clock::now();
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::read(fd, buffer, sizeof buffer) <= 0)
+            std::exit(1);
+        ::close(fd);
+    }
+    return Seconds(Clock::now() - start);
+}
+
+// The library's reader alone on the same files, in this process: the share of the command's
+// time that the reader itself takes.
+double ReaderLoop(const std::vector<std::string>& paths) {
+    const auto start = Clock::now();
+    for (const std::string& path : paths) {
+        if (pennarow::ReadTrackInfo(path).outcome != pennarow::ReadOutcome::Supported)
+            std::exit(1);
+    }
+    return Seconds(Clock::now() - start);
+}
+
+double BareWrite(const std::vector<std::string>& paths) {
+    const std::string block = TrackBytes(0).substr(0, pennarow::kBlockSize);
+    const auto start = Clock::now();
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || ::pwrite(fd, block.data(), block.size(), 0) != ssize_t(block.size()) ||
+            ::fsync(fd) != 0)
+            std::exit(1);
+        ::close(fd);
+    }
+    return Seconds(Clock::now() - start);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::string value = argv[i + 1];
+        if (key == "--cli")
+            o.cli = value;
+        else if (key == "--show-dir")
+            o.showDir = value;
+        else if (key == "--set-dir")
+            o.setDir = value;
+        else if (key == "--files")
+            o.files = std::stoul(value);
+        else if (key == "--set-files")
+            o.setFiles = std::stoul(value);
+        else if (key == "--rounds")
+            o.rounds = std::stoi(value);
+    }
+    if (o.cli.empty() || o.files < kPerFolder || o.rounds < 1) {
+        std::fprintf(stderr, "usage: %s --cli PATH [--files N (at least 1000)] ...\n", argv[0]);
+        std::exit(2);
+    }
+    return o;
+}
+
+// A folder of our own, removed at the end.
+struct Scratch {
+    fs::path path;
+    explicit Scratch(const fs::path& base)
+        : path(base / ("pennarow-cli-bench-" + std::to_string(::getpid()))) {
+        fs::create_directories(path);
+    }
+    ~Scratch() { fs::remove_all(path); }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--peak-rss-of") {
+        std::printf("%ld\n", Spawn(std::vector<std::string>(argv + 2, argv + argc)).maxRssKiB);
+        return 0;
+    }
+    const Options o = Parse(argc, argv);
+    const Scratch showScratch(o.showDir);
+    const Scratch setScratch(o.setDir);
+
+    auto start = Clock::now();
+    const std::vector<std::string> small = Generate(showScratch.path / "small", kPerFolder);
+    const std::vector<std::string> all = Generate(showScratch.path / "all", o.files);
+    std::vector<std::string> setPaths = Generate(setScratch.path / "set", o.setFiles);
+    std::printf("generated %zu + %zu + %zu tracks in %.1f s\n", small.size(), all.size(),
+                setPaths.size(), Seconds(Clock::now() - start));
+
+    const std::string allRoot = (showScratch.path / "all").string();
+    const std::string smallRoot = (showScratch.path / "small").string();
+    BareRead(all); // into the page cache
+    std::vector<double> bare, cli, reader;
+    long rssAll = 0;
+    long rssSmall = 0;
+    for (int r = 0; r < o.rounds; ++r) {
+        bare.push_back(BareRead(all));
+        reader.push_back(ReaderLoop(all));
+        cli.push_back(Spawn({o.cli, "show", "--json", "-r", allRoot}).seconds);
+    }
+    rssAll = PeakRss(argv[0], {o.cli, "show", "--json", "-r", allRoot});
+    rssSmall = PeakRss(argv[0], {o.cli, "show", "--json", "-r", smallRoot});
+    const double showRatio = Median(cli) / Median(bare);
+    std::printf("show --json -r, %zu tracks: %.3f s; bare open/read 2000/close: %.3f s; "
+                "ratio %.2f (target at most 1.3)\n",
+                all.size(), Median(cli), Median(bare), showRatio);
+    std::printf("  of which ReadTrackInfo on the same files in one process: %.3f s; ratio to "
+                "the bare loop %.2f\n",
+                Median(reader), Median(reader) / Median(bare));
+    std::printf("peak RSS of show: %ld KiB for %zu tracks, %ld KiB for %zu; ratio %.2f "
+                "(target at most 1.5)\n",
+                rssAll, all.size(), rssSmall, small.size(), double(rssAll) / double(rssSmall));
+
+    bare.clear();
+    cli.clear();
+    for (int r = 0; r < o.rounds; ++r) {
+        bare.push_back(BareWrite(setPaths));
+        // Each round changes the year, so that every file is written.
+        std::vector<std::string> arguments{o.cli, "set", "--field",
+                                           r % 2 == 0 ? "Year=1999" : "Year=1998"};
+        arguments.insert(arguments.end(), setPaths.begin(), setPaths.end());
+        cli.push_back(Spawn(arguments).seconds);
+    }
+    std::printf("set --field Year=..., %zu tracks: %.3f s; bare open/pwrite 4000/fsync/close: "
+                "%.3f s; ratio %.2f (target at most 1.3)\n",
+                setPaths.size(), Median(cli), Median(bare), Median(cli) / Median(bare));
+    return 0;
+}

@@ -1,0 +1,146 @@
+#include "commands.h"
+
+#include <pennarow/info_block.h>
+#include <pennarow/version.h>
+
+#include <CLI/CLI.hpp>
+
+#include <set>
+#include <sstream>
+
+namespace pennarow::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr std::uint64_t kMaxNewSize = 256ull << 20;
+
+void AddForce(CLI::App& command, bool& force, const char* what) {
+    command.add_flag("--force", force,
+                     std::string("Write values the code page lacks (as \"?\"), values holding "
+                                 "\"|\" and blocks whose fields would not all read back, ") +
+                         what);
+}
+
+// Turns the --field arguments into changes; empty, with a message, for an unknown key or a key
+// named twice.
+bool ParseFields(const std::vector<std::string>& arguments, std::vector<FieldChange>& changes,
+                 Output& err) {
+    std::set<Field> seen;
+    for (const std::string& argument : arguments) {
+        const std::optional<FieldChange> change = ParseFieldArgument(argument);
+        if (!change) {
+            err.Write("pennarow-cli: --field " + argument +
+                      ": not KEY=VALUE with one of the keys " + KeyList() + "\n");
+            return false;
+        }
+        if (!seen.insert(change->field).second) {
+            err.Write("pennarow-cli: --field " + argument + ": that field is named twice\n");
+            return false;
+        }
+        changes.push_back(*change);
+    }
+    return true;
+}
+
+CLI::Option* AddFieldOption(CLI::App& command, std::vector<std::string>& fields) {
+    return command
+        .add_option("--field", fields,
+                    "A field and its new value, as KEY=VALUE, with the block's key names: " +
+                        KeyList() + ". May be given again for other fields.")
+        ->type_name("KEY=VALUE")
+        // One value after each --field, so that the files that follow are not taken as fields.
+        ->allow_extra_args(false)
+        ->take_all();
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) {
+    CLI::App app{"Shows and changes the info blocks of ZQ3 track files (*.dat). Text in and "
+                 "out is UTF-8 (on a Windows console, its Unicode text); values are converted "
+                 "to and from the tracks' 8-bit code page.",
+                 "pennarow-cli"};
+    app.set_version_flag("--version", std::string("pennarow-cli ") + kVersion);
+    app.require_subcommand(1);
+    // On Windows CLI11 would take "/x" for an option; here it is always a path.
+    app.allow_windows_style_options(false);
+    app.footer("Exit status: 0 when every file was done, 1 when any file was refused or failed "
+               "(the others are still done), 2 for a usage error. Run a command with --help for "
+               "its options.");
+
+    ShowOptions show;
+    bool json = false;
+    bool csv = false;
+    CLI::App* showCommand = app.add_subcommand(
+        "show", "Print the twelve fields of each track file, and of each *.dat file in each "
+                "folder given, as the reader finds them.");
+    CLI::Option* jsonFlag =
+        showCommand->add_flag("--json", json,
+                              "One JSON array: {\"file\", \"fields\"} for each track, {\"file\", "
+                              "\"outcome\", \"error\"} for a file without a block.");
+    CLI::Option* csvFlag =
+        showCommand->add_flag("--csv", csv, "RFC 4180 CSV with a header row file,Name,Country,...");
+    jsonFlag->excludes(csvFlag);
+    showCommand->add_flag("-r,--recursive", show.recursive, "Walk the subfolders of folders too.");
+    showCommand->add_option("PATH", show.paths, "Track files and folders.")->required();
+
+    SetOptions set;
+    std::vector<std::string> setFields;
+    CLI::App* setCommand = app.add_subcommand(
+        "set", "Change the named fields of each track file; every other field is written back "
+               "exactly as read. Files without an info block are refused.");
+    AddFieldOption(*setCommand, setFields)->required();
+    setCommand->add_flag("--dry-run", set.dryRun, "Print what would change; write nothing.");
+    AddForce(*setCommand, set.force, "instead of refusing the file.");
+    setCommand->add_option("FILE", set.files, "Track files.")->required();
+
+    ImportOptions import;
+    CLI::App* importCommand = app.add_subcommand(
+        "import", "Apply a table in the format show writes (CSV or JSON, by the name's "
+                  "ending): each row's columns are set in the file the row names.");
+    importCommand->add_flag("--dry-run", import.dryRun, "Print what would change; write nothing.");
+    AddForce(*importCommand, import.force, "instead of refusing the file.");
+    importCommand->add_option("TABLE", import.table, "TABLE.csv or TABLE.json.")->required();
+
+    NewOptions made;
+    std::vector<std::string> newFields;
+    CLI::App* newCommand = app.add_subcommand(
+        "new", "Make a new track file holding an info block with the given fields (the others "
+               "empty), followed by filler bytes up to --size. Refuses a file that exists.");
+    AddFieldOption(*newCommand, newFields);
+    newCommand
+        ->add_option("--size", made.size,
+                     "The new file's length in bytes, from 4000 (the block alone); default 4000.")
+        ->check(CLI::Range(std::uint64_t{kBlockSize}, kMaxNewSize));
+    AddForce(*newCommand, made.force, "instead of refusing them.");
+    newCommand->add_option("FILE", made.file, "The file to make.")->required();
+
+    std::vector<const char*> argv{"pennarow-cli"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        std::ostringstream helpText;
+        std::ostringstream errorText;
+        const int code = app.exit(e, helpText, errorText);
+        out.Write(helpText.str());
+        err.Write(errorText.str());
+        out.Flush();
+        err.Flush();
+        return code == 0 ? 0 : kUsageError;
+    }
+
+    if (showCommand->parsed()) {
+        show.format = json ? Format::Json : csv ? Format::Csv : Format::Human;
+        return RunShow(show, out, err);
+    }
+    if (setCommand->parsed())
+        return ParseFields(setFields, set.changes, err) ? RunSet(set, out, err) : kUsageError;
+    if (importCommand->parsed())
+        return RunImport(import, out, err);
+    return ParseFields(newFields, made.changes, err) ? RunNew(made, out, err) : kUsageError;
+}
+
+} // namespace pennarow::cli

@@ -1,0 +1,52 @@
+#pragma once
+
+// The commands of pennarow-cli, with their options parsed. Each writes its results to `out`
+// and its messages to `err`, and gives the exit status: 0 when every file was done, 1 when
+// any was refused or failed (the others are still done).
+
+#include "field_change.h"
+#include "format.h"
+#include "output.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pennarow::cli {
+
+struct ShowOptions {
+    Format format = Format::Human;
+    bool recursive = false;
+    std::vector<std::string> paths;
+};
+int RunShow(const ShowOptions& options, Output& out, Output& err);
+
+struct SetOptions {
+    std::vector<FieldChange> changes;
+    bool dryRun = false;
+    bool force = false;
+    std::vector<std::string> files;
+};
+int RunSet(const SetOptions& options, Output& out, Output& err);
+
+struct ImportOptions {
+    std::string table;
+    bool dryRun = false;
+    bool force = false;
+};
+int RunImport(const ImportOptions& options, Output& out, Output& err);
+
+inline constexpr std::uint64_t kDefaultNewSize = 4000;
+
+struct NewOptions {
+    std::vector<FieldChange> changes;
+    std::uint64_t size = kDefaultNewSize;
+    bool force = false;
+    std::string file;
+};
+int RunNew(const NewOptions& options, Output& out, Output& err);
+
+// Parses the arguments (without the program's name) and runs the command; 2 for a usage error.
+int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err);
+
+} // namespace pennarow::cli

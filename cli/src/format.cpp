@@ -1,0 +1,191 @@
+#include "format.h"
+
+#include <pennarow/codepage.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace pennarow::cli {
+
+namespace {
+
+constexpr std::size_t KeyWidth() {
+    std::size_t width = 0;
+    for (const FieldDef& def : kFields)
+        width = std::max(width, def.key.size());
+    return width;
+}
+
+void AppendHex(unsigned value, int digits, std::string& out) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += kHex[(value >> shift) & 0xF];
+}
+
+// U+0080 to U+009F, as UTF-8: the C1 controls.
+bool IsC1(std::string_view utf8, std::size_t i) {
+    return static_cast<std::uint8_t>(utf8[i]) == 0xC2 && i + 1 < utf8.size() &&
+           static_cast<std::uint8_t>(utf8[i + 1]) >= 0x80 &&
+           static_cast<std::uint8_t>(utf8[i + 1]) <= 0x9F;
+}
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
+}
+
+} // namespace
+
+std::string EscapeControls(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(utf8[i]);
+        switch (c) {
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\0':
+            out += "\\0";
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            AppendHex(c, 2, out);
+        } else if (IsC1(utf8, i)) {
+            out += "\\u00";
+            AppendHex(static_cast<std::uint8_t>(utf8[++i]), 2, out);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string HumanRecord(std::string_view file, const TrackInfo& info) {
+    std::string out = EscapeControls(file);
+    out += '\n';
+    for (const FieldDef& def : kFields) {
+        out += "  ";
+        out += def.key;
+        out += ':';
+        const std::string& value = info.*def.member;
+        if (!value.empty()) {
+            out.append(KeyWidth() - def.key.size() + 1, ' ');
+            out += EscapeControls(DecodeCodePageToUtf8(value));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string CsvField(std::string_view utf8) {
+    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(utf8);
+    std::string out = "\"";
+    for (const char c : utf8) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string CsvHeader() {
+    std::string out = "file";
+    for (const FieldDef& def : kFields) {
+        out += ',';
+        out += def.key;
+    }
+    out += "\r\n";
+    return out;
+}
+
+std::string CsvRow(std::string_view file, const TrackInfo& info) {
+    std::string out = CsvField(file);
+    for (const FieldDef& def : kFields) {
+        out += ',';
+        out += CsvField(DecodeCodePageToUtf8(info.*def.member));
+    }
+    out += "\r\n";
+    return out;
+}
+
+void AppendJsonString(std::string_view utf8, std::string& out) {
+    out += '"';
+    // Runs that need no escape are appended whole; most values are one such run.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8, run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            AppendHex(c, 2, out);
+        }
+    }
+    out.append(utf8, run);
+    out += '"';
+}
+
+void AppendJsonRecord(std::string_view file, const TrackInfo& info, std::string& out) {
+    out += "{\"file\": ";
+    AppendJsonString(file, out);
+    out += ", \"fields\": {";
+    bool first = true;
+    for (const FieldDef& def : kFields) {
+        if (!first)
+            out += ", ";
+        first = false;
+        out += '"';
+        out += def.key;
+        out += "\": ";
+        const std::string& value = info.*def.member;
+        if (IsAscii(value))
+            AppendJsonString(value, out);
+        else
+            AppendJsonString(DecodeCodePageToUtf8(value), out);
+    }
+    out += "}}";
+}
+
+void AppendJsonFailure(std::string_view file, ReadOutcome outcome, std::string_view error,
+                       std::string& out) {
+    out += "{\"file\": ";
+    AppendJsonString(file, out);
+    out += outcome == ReadOutcome::NotSupported ? ", \"outcome\": \"NotSupported\""
+                                                : ", \"outcome\": \"ReadFailed\"";
+    out += ", \"error\": ";
+    AppendJsonString(error, out);
+    out += '}';
+}
+
+} // namespace pennarow::cli

@@ -1,0 +1,20 @@
+// pennarow-cli: shows and changes the info blocks of many track files from the command line.
+
+#include "commands.h"
+#include "output.h"
+#include "platform.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    pennarow::cli::StreamOutput out(stdout);
+    pennarow::cli::StreamOutput err(stderr);
+    const int status = pennarow::cli::RunCli(pennarow::cli::CommandArguments(argc, argv), out, err);
+    out.Flush();
+    // A listing cut short by a full disk must not pass for a whole one.
+    if (out.failed()) {
+        err.Write("pennarow-cli: the output could not be written whole\n");
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}

@@ -1,0 +1,16 @@
+#include "output.h"
+
+#include <unistd.h>
+
+namespace pennarow::cli {
+
+bool StreamOutput::Prepare(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+void StreamOutput::WriteNow(std::string_view utf8) {
+    if (!utf8.empty())
+        std::fwrite(utf8.data(), 1, utf8.size(), stream_);
+}
+
+} // namespace pennarow::cli

@@ -1,0 +1,87 @@
+#include "format.h"
+#include "table.h"
+
+#include <pennarow/codepage.h>
+
+#include "sample_track.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pennarow::cli {
+namespace {
+
+std::string JsonRecord(std::string_view file, const TrackInfo& info) {
+    std::string out;
+    AppendJsonRecord(file, info, out);
+    return out;
+}
+
+// Every kind of character a value can hold: NULs (a missing key's fill), a byte the code page
+// leaves undefined (0x81), quotes, a backslash, a comma, line breaks and a character outside
+// ASCII ("é").
+TrackInfo Awkward() {
+    TrackInfo info = testing::Sample();
+    info.Name = std::string("a\0b", 3);
+    info.Country = "\x81";
+    info.Author = "say \"hi\", \\ there";
+    info.Desc = "line one\r\nline two\n";
+    info.Event = "Caf\xE9";
+    return info;
+}
+
+TEST(Format, JsonHoldsEveryCharacterOfEveryField) {
+    const TrackInfo info = Awkward();
+    const nlohmann::json record = nlohmann::json::parse(JsonRecord("dir/x.dat", info));
+    EXPECT_EQ(record["file"], "dir/x.dat");
+    ASSERT_EQ(record["fields"].size(), kFields.size());
+    for (const FieldDef& def : kFields)
+        EXPECT_EQ(record["fields"][std::string(def.key)], DecodeCodePageToUtf8(info.*def.member))
+            << def.key;
+    EXPECT_EQ(record["fields"]["Name"], std::string("a\0b", 3));
+    EXPECT_EQ(record["fields"]["Country"], "\xC2\x81"); // U+0081
+    EXPECT_NE(JsonRecord("x", info).find("a\\u0000b"), std::string::npos);
+
+    std::string failureText;
+    AppendJsonFailure("y.dat", ReadOutcome::ReadFailed, "gone \"away\"", failureText);
+    const nlohmann::json failure = nlohmann::json::parse(failureText);
+    EXPECT_EQ(
+        failure,
+        nlohmann::json({{"file", "y.dat"}, {"outcome", "ReadFailed"}, {"error", "gone \"away\""}}));
+}
+
+TEST(Format, CsvRowsParseBackToTheSameValues) {
+    const TrackInfo info = Awkward();
+    const Table table =
+        ParseCsvTable(CsvHeader() + CsvRow("a,b.dat", info) + CsvRow("plain.dat", TrackInfo{}));
+    ASSERT_EQ(table.error, "");
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0].file, "a,b.dat");
+    ASSERT_EQ(table.rows[0].changes.size(), kFields.size());
+    for (const FieldChange& change : table.rows[0].changes)
+        EXPECT_EQ(change.value, DecodeCodePageToUtf8(FieldValue(info, change.field)));
+    EXPECT_EQ(CsvField("plain"), "plain");
+    EXPECT_EQ(CsvField("a \"b\""), "\"a \"\"b\"\"\"");
+}
+
+TEST(Format, HumanRecordKeepsEachFieldOnItsLine) {
+    const std::string text = HumanRecord("x.dat", Awkward());
+    EXPECT_EQ(text.substr(0, 6), "x.dat\n");
+    EXPECT_NE(text.find("\n  Name:             a\\0b\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  Country:          \\u0081\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  Event:            Caf\xC3\xA9\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  Desc:             line one\\r\\nline two\\n\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  LapRecordQualify: 1:01.9\n"), std::string::npos);
+    EXPECT_EQ(HumanRecord("e.dat", TrackInfo{}).find(": \n"), std::string::npos)
+        << "no trailing spaces after an empty value";
+    EXPECT_EQ(EscapeControls("\x1B[2J\x7F"), "\\x1B[2J\\x7F");
+    // A name with a line break and an escape sequence cannot fake a field or reach the terminal.
+    EXPECT_EQ(HumanRecord("a\n  Name: x\x1B]0;.dat", TrackInfo{}).substr(0, 24),
+              "a\\n  Name: x\\x1B]0;.dat\n");
+}
+
+} // namespace
+} // namespace pennarow::cli
