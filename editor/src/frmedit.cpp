@@ -4,6 +4,7 @@
 #include "control_table.h"
 #include "drive_list.h"
 #include "folder_listing.h"
+#include "frame_box.h"
 #include "messages.h"
 #include "native_names.h"
 #include "wait_cursor.h"
@@ -153,7 +154,7 @@ void frmEdit::createControls() {
             break;
         }
         case ControlKind::Frame:
-            control = new QGroupBox(caption, container);
+            control = new FrameBox(caption, container);
             break;
         case ControlKind::Label: {
             auto* label = new QLabel(caption, container);
