@@ -1,5 +1,7 @@
 // Starts Pennarow: one window. Qt's own options still apply; --version and --help are ours.
 
+#include "exit_when_shown.h"
+
 #include <pennarow/frmedit.h>
 #include <pennarow/version.h>
 
@@ -27,6 +29,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(icon);
 
     pennarow::frmEdit w;
+    if (pennarow::ExitWhenShownWanted())
+        new pennarow::ExitWhenShown(w);
     w.show();
     return app.exec();
 }
