@@ -1,8 +1,10 @@
 // Starts Pennarow: one window. Qt's own options still apply; --version and --help are ours.
 
 #include "exit_when_shown.h"
+#include "font_warmup.h"
 
 #include <pennarow/frmedit.h>
+#include <pennarow/png_icon.h>
 #include <pennarow/version.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
+    const pennarow::FontWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pennarow"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pennarow"));
@@ -23,10 +26,10 @@ int main(int argc, char* argv[]) {
     parser.addVersionOption();
     parser.process(app);
 
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/pennarow-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    // Up to 64 pixels: the window's icon goes to the display in every size it has, and larger
+    // ones (the launcher's) come from the installed icon theme.
+    QApplication::setWindowIcon(
+        pennarow::PngIcon(QStringLiteral(":/icons/pennarow-%1.png"), {16, 32, 48, 64}));
 
     pennarow::frmEdit w;
     if (pennarow::ExitWhenShownWanted())

@@ -3,6 +3,7 @@
 #include "box_text.h"
 #include "control_table.h"
 #include "drive_list.h"
+#include "folder_icons.h"
 #include "folder_listing.h"
 #include "frame_box.h"
 #include "messages.h"
@@ -10,8 +11,8 @@
 #include "wait_cursor.h"
 
 #include <pennarow/checker.h>
-#include <pennarow/track_file.h>
 #include <pennarow/paths.h>
+#include <pennarow/track_file.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -65,12 +66,22 @@ bool CaptionsFit(const QFont& font, double dpi) {
 }
 
 QFont CaptionFont(QFont font, double dpi) {
-    for (double size = kLargestPointSize; size > kSmallestPointSize; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (CaptionsFit(font, dpi))
-            return font;
+    // The fit depends on the font and the DPI alone; a later window reuses it.
+    static QString fittedKey;
+    static double fittedSize = 0;
+    const QString key = font.key() + QLatin1Char('@') + QString::number(dpi);
+    if (key != fittedKey) {
+        fittedSize = kSmallestPointSize;
+        for (double size = kLargestPointSize; size > kSmallestPointSize; size -= 0.5) {
+            font.setPointSizeF(size);
+            if (CaptionsFit(font, dpi)) {
+                fittedSize = size;
+                break;
+            }
+        }
+        fittedKey = key;
     }
-    font.setPointSizeF(kSmallestPointSize);
+    font.setPointSizeF(fittedSize);
     return font;
 }
 
@@ -330,8 +341,9 @@ std::error_code frmEdit::fillDirList(const fs::path& folder) {
     Dir1->setIconSize(QSize(iconSide, iconSide));
     // Looking the icons up in the theme costs more than filling the list; do it once.
     if (openIcon_.isNull()) {
-        openIcon_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
-        closedIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+        const FolderIcons icons = LoadFolderIcons(*style());
+        openIcon_ = icons.open;
+        closedIcon_ = icons.closed;
     }
     const QSignalBlocker block(Dir1);
     Dir1->clear();
