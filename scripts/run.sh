@@ -10,4 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
   cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPENNAROW_BENCH=OFF
   cmake --build build-run -j"$(nproc)"
 )
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "Built $root/build-run/app/pennarow, but there is no display to show its window on." >&2
+  echo "Run this in a desktop session, or on a virtual display (package xvfb): xvfb-run -a $0" >&2
+  exit 1
+fi
 exec "$root/build-run/app/pennarow" "$@"
