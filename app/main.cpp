@@ -1,7 +1,11 @@
 // Starts Pennarow: one window, on the file or folder the command line names if it names one.
 // Qt's own options still apply; --version and --help are ours.
 
+#include "exit_when_shown.h"
+#include "font_warmup.h"
+
 #include <pennarow/frmedit.h>
+#include <pennarow/png_icon.h>
 #include <pennarow/version.h>
 
 #include <QApplication>
@@ -36,6 +40,7 @@ std::filesystem::path ArgumentPath(const QString& argument, int argc, char** arg
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const pennarow::FontWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pennarow"));
     // No display name: Qt would add it to every title ("Pennarow* \u2014 Pennarow").
@@ -58,12 +63,14 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/pennarow-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    // Up to 64 pixels: the window's icon goes to the display in every size it has, and larger
+    // ones (the launcher's) come from the installed icon theme.
+    QApplication::setWindowIcon(
+        pennarow::PngIcon(QStringLiteral(":/icons/pennarow-%1.png"), {16, 32, 48, 64}));
 
     pennarow::frmEdit w;
+    if (pennarow::ExitWhenShownWanted())
+        new pennarow::ExitWhenShown(w);
     w.show();
     if (!paths.isEmpty()) {
         // Inside the event loop, so that a message it gives stands over the shown window.

@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -67,9 +66,16 @@ constexpr std::size_t kTailSize = 100; // racing data behind the block
 std::filesystem::path trackFile;
 std::string tail;
 
+// In one read: a stream iterator takes a character at a time, which cost the target a
+// sixth of its time.
 std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 void WriteAll(const std::filesystem::path& file, std::string_view bytes) {
@@ -132,9 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(block == expected, "the block is laid out key by key");
     Require(block.starts_with(pennarow::kMagic), "the block begins with the magic");
 
-    const std::string before = ReadAll(trackFile);
+    // Only a refused block needs the file as it was.
+    const bool tooLong = block.size() > pennarow::kBlockSize;
+    const std::string before = tooLong ? ReadAll(trackFile) : std::string();
     const pennarow::WriteResult write = pennarow::WriteTrackInfo(trackFile, info);
-    if (block.size() > pennarow::kBlockSize) {
+    if (tooLong) {
         Require(write.outcome == pennarow::WriteOutcome::TooLong, "a long block is TooLong");
         Require(write.length == block.size(), "TooLong gives the block's length");
         Require(ReadAll(trackFile) == before, "TooLong leaves the file as it was");

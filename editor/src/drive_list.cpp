@@ -3,6 +3,7 @@
 #include "native_names.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -90,27 +91,43 @@ std::vector<DriveEntry> ListDrives() {
 
 std::vector<DriveEntry> ListDrives() {
     const QByteArray homeVolume = QFile::encodeName(QStorageInfo(QDir::homePath()).rootPath());
-    std::vector<DriveEntry> drives;
+    std::vector<MountedVolume> mounts;
     for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        const QByteArray mountPoint = QFile::encodeName(storage.rootPath());
-        const QByteArray type = storage.fileSystemType();
-        if (!storage.isValid() || !IsPersonalVolume(mountPoint.toStdString(), type.toStdString(),
-                                                    homeVolume.toStdString()))
-            continue;
-        const std::filesystem::path root(mountPoint.toStdString());
-        if (std::any_of(drives.begin(), drives.end(),
-                        [&](const DriveEntry& d) { return d.root == root; }))
-            continue;
-        QString text = storage.rootPath();
-        if (!storage.name().isEmpty())
-            text += QStringLiteral(" [%1]").arg(storage.name());
-        drives.push_back({text, root});
+        if (storage.isValid())
+            mounts.push_back({QFile::encodeName(storage.rootPath()).toStdString(),
+                              storage.fileSystemType().toStdString(), storage.name()});
     }
-    std::sort(drives.begin(), drives.end(),
-              [](const DriveEntry& a, const DriveEntry& b) { return a.root < b.root; });
-    return drives;
+    return LinuxDrives(mounts, homeVolume.toStdString());
 }
 
 #endif
+
+std::vector<DriveEntry> LinuxDrives(const std::vector<MountedVolume>& mounts,
+                                    std::string_view homeVolume) {
+    std::vector<DriveEntry> drives{{QStringLiteral("/"), "/"}};
+    bool rootListed = false;
+    std::vector<DriveEntry> others;
+    for (const MountedVolume& mount : mounts) {
+        if (!IsPersonalVolume(mount.mountPoint, mount.fileSystemType, homeVolume))
+            continue;
+        QString text = QFile::decodeName(QByteArray::fromStdString(mount.mountPoint));
+        if (!mount.label.isEmpty())
+            text += QStringLiteral(" [%1]").arg(mount.label);
+        const std::filesystem::path root(mount.mountPoint);
+        if (root == drives.front().root) {
+            if (!rootListed)
+                drives.front().text = text;
+            rootListed = true;
+            continue;
+        }
+        if (std::none_of(others.begin(), others.end(),
+                         [&](const DriveEntry& d) { return d.root == root; }))
+            others.push_back({text, root});
+    }
+    std::sort(others.begin(), others.end(),
+              [](const DriveEntry& a, const DriveEntry& b) { return a.root < b.root; });
+    drives.insert(drives.end(), others.begin(), others.end());
+    return drives;
+}
 
 } // namespace pennarow

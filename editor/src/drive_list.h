@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,19 @@ std::vector<DriveEntry> ListDrives();
 // /run/media or /mnt.
 bool IsPersonalVolume(std::string_view mountPoint, std::string_view fileSystemType,
                       std::string_view homeVolume);
+
+// A mounted volume as the Linux mount table gives it.
+struct MountedVolume {
+    std::string mountPoint;
+    std::string fileSystemType;
+    QString label; // empty when it has none
+};
+
+// The Linux drive list for these mounts: "/" first, whether or not the table lists it (a
+// chroot or a container may not), so that every folder has a drive; then the personal
+// volumes in order of their mount points, each once.
+std::vector<DriveEntry> LinuxDrives(const std::vector<MountedVolume>& mounts,
+                                    std::string_view homeVolume);
 
 // The entry whose root holds `folder` most closely, or -1.
 int DriveIndexFor(const std::vector<DriveEntry>& drives, const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 #include <pennarow/frmedit.h>
 
 #include "drive_list.h"
+#include "folder_icons.h"
 #include "folder_listing.h"
 #include "messages.h"
 #include "native_names.h"
@@ -184,8 +185,9 @@ std::error_code frmEdit::fillDirList(const fs::path& folder) {
     Dir1->setIconSize(QSize(iconSide, iconSide));
     // Looking the icons up in the theme costs more than filling the list; do it once.
     if (openIcon_.isNull()) {
-        openIcon_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
-        closedIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+        const FolderIcons icons = LoadFolderIcons(*style());
+        openIcon_ = icons.open;
+        closedIcon_ = icons.closed;
     }
     const QSignalBlocker block(Dir1);
     Dir1->clear();

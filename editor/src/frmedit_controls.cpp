@@ -4,6 +4,7 @@
 #include <pennarow/frmedit.h>
 
 #include "control_table.h"
+#include "frame_box.h"
 #include "limited_text_edit.h"
 #include "track_edit.h"
 
@@ -11,7 +12,6 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,12 +49,22 @@ bool CaptionsFit(const QFont& font, double dpi) {
 }
 
 QFont CaptionFont(QFont font, double dpi) {
-    for (double size = kLargestPointSize; size > kSmallestPointSize; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (CaptionsFit(font, dpi))
-            return font;
+    // The fit depends on the font and the DPI alone; a later window reuses it.
+    static QString fittedKey;
+    static double fittedSize = 0;
+    const QString key = font.key() + QLatin1Char('@') + QString::number(dpi);
+    if (key != fittedKey) {
+        fittedSize = kSmallestPointSize;
+        for (double size = kLargestPointSize; size > kSmallestPointSize; size -= 0.5) {
+            font.setPointSizeF(size);
+            if (CaptionsFit(font, dpi)) {
+                fittedSize = size;
+                break;
+            }
+        }
+        fittedKey = key;
     }
-    font.setPointSizeF(kSmallestPointSize);
+    font.setPointSizeF(fittedSize);
     return font;
 }
 
@@ -87,7 +97,7 @@ void frmEdit::createControls() {
             break;
         }
         case ControlKind::Frame:
-            control = new QGroupBox(caption, container);
+            control = new FrameBox(caption, container);
             break;
         case ControlKind::Label: {
             auto* label = new QLabel(caption, container);
