@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/deps.sh run|test|shot
+# Usage: scripts/deps.sh run|test|shot|windows
 set -euo pipefail
 
 run_pkgs=(cmake g++ make qt6-base-dev)
@@ -9,6 +9,11 @@ run_pkgs=(cmake g++ make qt6-base-dev)
 test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev
            g++-mingw-w64-x86-64-posix wine64 wine
            clang libclang-rt-14-dev e2fsprogs)
+# scripts/windows.sh: Debian's Qt source unpacked and cross-built with the host Qt's tools, the
+# program zipped and started under Wine. The test run builds it too.
+windows_pkgs=("${run_pkgs[@]}" dpkg-dev xz-utils ninja-build g++-mingw-w64-x86-64-posix
+              wine64 wine zip unzip)
+test_pkgs+=(dpkg-dev xz-utils ninja-build zip unzip)
 # scripts/screenshot.sh: a virtual X display, a way to click in it, and a way to capture it.
 shot_pkgs=("${run_pkgs[@]}" xvfb xauth xdotool x11-apps netpbm)
 
@@ -16,7 +21,8 @@ case "${1:-}" in
   run) pkgs=("${run_pkgs[@]}") ;;
   test) pkgs=("${test_pkgs[@]}") ;;
   shot) pkgs=("${shot_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;
+  windows) pkgs=("${windows_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|shot|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -86,6 +86,12 @@ std::vector<DriveEntry> ListDrives() {
     return drives;
 }
 
+std::filesystem::path DriveFolder(const DriveEntry& drive) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(drive.root.root_name(), error);
+    return error || folder.empty() ? drive.root : folder;
+}
+
 #else
 
 std::vector<DriveEntry> ListDrives() {
@@ -109,6 +115,10 @@ std::vector<DriveEntry> ListDrives() {
     std::sort(drives.begin(), drives.end(),
               [](const DriveEntry& a, const DriveEntry& b) { return a.root < b.root; });
     return drives;
+}
+
+std::filesystem::path DriveFolder(const DriveEntry& drive) {
+    return drive.root;
 }
 
 #endif

@@ -9,8 +9,8 @@
 #include "wait_cursor.h"
 
 #include <pennarow/checker.h>
-#include <pennarow/track_file.h>
 #include <pennarow/paths.h>
+#include <pennarow/track_file.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -305,7 +305,12 @@ void frmEdit::Drive1_Change() {
     if (index < 0 || index >= static_cast<int>(drives_.size()))
         return;
     const DriveEntry& drive = drives_[static_cast<std::size_t>(index)];
-    if (const std::error_code error = fillDirList(drive.root)) {
+    // A drive whose current folder has gone opens on its root.
+    const fs::path folder = DriveFolder(drive);
+    std::error_code error = fillDirList(folder);
+    if (error && folder != drive.root)
+        error = fillDirList(drive.root);
+    if (error) {
         // Back to the drive whose folder the lists still show.
         {
             const QSignalBlocker block(Drive1);

@@ -2,6 +2,8 @@
 
 // A real frmEdit on a temporary folder of track files, with its messages recorded.
 
+#include "native_names.h"
+
 #include <pennarow/frmedit.h>
 #include <pennarow/track_file.h>
 
@@ -73,8 +75,7 @@ inline void WriteBytes(const fs::path& file, const std::string& bytes) {
 class WindowFixture {
 public:
     WindowFixture()
-        : root_(QFile::encodeName(temp_.path()).toStdString()), tracks(root_ / "tracks"),
-          app(root_ / "app") {
+        : root_(PathFromText(temp_.path())), tracks(root_ / "tracks"), app(root_ / "app") {
         fs::create_directories(tracks);
         fs::create_directories(app);
     }
@@ -99,7 +100,7 @@ public:
         return *window;
     }
 
-    fs::path writeTrack(const std::string& name, const TrackInfo& info) const {
+    fs::path writeTrack(const fs::path& name, const TrackInfo& info) const {
         WriteBytes(tracks / name, TrackBytes(info));
         return tracks / name;
     }

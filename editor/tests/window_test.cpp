@@ -221,7 +221,7 @@ void WindowTest::startsOnTheCurrentFolder() {
     WindowFixture f;
     f.writeTrack("Monza.dat", MonzaInfo());
     const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QFile::decodeName(f.tracks.native().c_str())));
+    QVERIFY(QDir::setCurrent(DisplayName(f.tracks)));
     RecordingSink sink;
     frmEdit w(sink);
     QDir::setCurrent(previous);
@@ -235,9 +235,12 @@ void WindowTest::startsOnTheCurrentFolder() {
 }
 
 void WindowTest::startsElsewhereWhenTheCurrentFolderIsGone() {
+#ifdef _WIN32
+    QSKIP("Windows refuses to remove a process's current folder.");
+#endif
     WindowFixture f;
     const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QFile::decodeName(f.tracks.native().c_str())));
+    QVERIFY(QDir::setCurrent(DisplayName(f.tracks)));
     fs::remove(f.tracks);
     RecordingSink sink;
     frmEdit w(sink);
@@ -270,7 +273,7 @@ void WindowTest::folderListShowsAncestorsAndOpensOnDoubleClick() {
     QStringList shown;
     for (int row = 0; row < dirs->count(); ++row)
         shown << dirs->item(row)->text().trimmed();
-    QCOMPARE(shown.front(), QStringLiteral("/"));
+    QCOMPARE(shown.front(), DisplayName(f.tracks.root_path()));
     QCOMPARE(shown.mid(shown.size() - 3), (QStringList{"tracks", "alpine", "Oval"}));
     QCOMPARE(dirs->currentItem()->text().trimmed(), QStringLiteral("tracks"));
 
@@ -319,6 +322,9 @@ void WindowTest::unreadableFolderIsReportedAndChangesNothing() {
 }
 
 void WindowTest::driveChangeOpensTheDrive() {
+#ifdef _WIN32
+    QSKIP("Linux volumes; windows_test has the drive letters.");
+#endif
     WindowFixture f;
     frmEdit& w = f.open();
     auto* drives = f.control<QComboBox>("Drive1");
@@ -344,7 +350,7 @@ void WindowTest::clickFillsEveryBox() {
     f.open();
     f.clickFile(QStringLiteral("Monza.dat"));
     QVERIFY(f.sink.shown.empty());
-    QCOMPARE(f.text("txtPath"), QFile::decodeName((f.tracks / "Monza.dat").native().c_str()));
+    QCOMPARE(f.text("txtPath"), DisplayName(f.tracks / "Monza.dat"));
     QCOMPARE(f.text("txtName"), QStringLiteral(u"Autódromo Nazionale"));
     QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
     QCOMPARE(f.text("lblAuthor"), QStringLiteral("Track Builder"));
@@ -468,12 +474,15 @@ void WindowTest::readFailureIsReportedAndKeepsTheBoxes() {
     QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
     QCOMPARE(f.sink.shown.size(), 1u);
     QCOMPARE(f.sink.shown.back().icon, MessageIcon::Error);
-    QVERIFY(f.lastMessage().contains(QFile::decodeName((f.tracks / "Spa.dat").native().c_str())));
+    QVERIFY(f.lastMessage().contains(DisplayName(f.tracks / "Spa.dat")));
     QVERIFY(f.lastMessage().contains(QString::fromLocal8Bit(
         std::make_error_code(std::errc::no_such_file_or_directory).message())));
 }
 
 void WindowTest::nameInvalidInTheLocaleStillOpens() {
+#ifdef _WIN32
+    QSKIP("Windows names are UTF-16, never bytes; windows_test has the wide names.");
+#else
     WindowFixture f;
     const fs::path name("caf\xE9 \xFF.dat"); // Latin-1 bytes, not UTF-8
     const fs::path file = f.writeTrack(name.native(), MonzaInfo());
@@ -491,6 +500,7 @@ void WindowTest::nameInvalidInTheLocaleStillOpens() {
     QCOMPARE(ReadTrackInfo(file).info.Country, std::string("Italia"));
     // The checker gets the name's own bytes.
     QVERIFY(ReadBytes(f.app / "Check2.bat").find(name.native()) != std::string::npos);
+#endif
 }
 
 } // namespace pennarow::testing
