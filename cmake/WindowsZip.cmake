@@ -42,7 +42,12 @@ add_custom_command(OUTPUT ${PENNAROW_ZIP}
   VERBATIM)
 add_custom_target(pennarow_zip ALL DEPENDS ${PENNAROW_ZIP})
 
-# The native build's Wine tests start the unzipped program.
+# The native build's Wine tests start the unzipped program with a starter that catches its
+# output, which they find beside the zip.
 if(COMMAND pennarow_windows_test)
+  add_executable(pennarow_output_to_file app/tests/output_to_file.cpp)
+  target_link_libraries(pennarow_output_to_file PRIVATE pennarow_warnings)
+  set_target_properties(pennarow_output_to_file PROPERTIES OUTPUT_NAME output_to_file
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   pennarow_windows_test(win.zip_starts zip ${PENNAROW_ZIP})
 endif()

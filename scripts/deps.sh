@@ -11,9 +11,10 @@ test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev
            clang libclang-rt-14-dev e2fsprogs)
 # scripts/windows.sh: Debian's Qt source unpacked and cross-built with the host Qt's tools, the
 # program zipped and started under Wine. The test run builds it too.
+# Wine's fonts are the Windows dialog fonts the window is tested and shown with.
 windows_pkgs=("${run_pkgs[@]}" dpkg-dev xz-utils ninja-build g++-mingw-w64-x86-64-posix
-              wine64 wine zip unzip)
-test_pkgs+=(dpkg-dev xz-utils ninja-build zip unzip)
+              wine64 wine fonts-wine unzip)
+test_pkgs+=(dpkg-dev xz-utils ninja-build fonts-wine unzip)
 # scripts/screenshot.sh: a virtual X display, a way to click in it, and a way to capture it.
 shot_pkgs=("${run_pkgs[@]}" xvfb xauth xdotool x11-apps netpbm)
 

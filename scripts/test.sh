@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds once and runs every test from that build; then builds again
+# Installs what is missing, builds once (with the whole program cross-built for Windows, its
+# tests run under Wine) and runs every test from that build; then builds again
 # with the sanitizers and runs the Linux tests under them, and runs each fuzz target for a
 # bounded time.
 set -euo pipefail
@@ -7,7 +8,11 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENNAROW_WERROR=ON
+# Qt for Windows, built once into a cache outside the checkout, so that the Windows half of
+# the tests covers the whole program: the window's tests under Wine and the zip.
+windows_qt=$(scripts/windows-qt.sh | tail -n 1)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENNAROW_WERROR=ON \
+  -DPENNAROW_WINDOWS_QT="$windows_qt"
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

@@ -475,8 +475,12 @@ void WindowTest::readFailureIsReportedAndKeepsTheBoxes() {
     QCOMPARE(f.sink.shown.size(), 1u);
     QCOMPARE(f.sink.shown.back().icon, MessageIcon::Error);
     QVERIFY(f.lastMessage().contains(DisplayName(f.tracks / "Spa.dat")));
-    QVERIFY(f.lastMessage().contains(QString::fromLocal8Bit(
-        std::make_error_code(std::errc::no_such_file_or_directory).message())));
+#ifdef _WIN32
+    const std::error_code missing(2 /* ERROR_FILE_NOT_FOUND */, std::system_category());
+#else
+    const std::error_code missing = std::make_error_code(std::errc::no_such_file_or_directory);
+#endif
+    QVERIFY(f.lastMessage().contains(ReasonText(missing)));
 }
 
 void WindowTest::nameInvalidInTheLocaleStillOpens() {
