@@ -25,13 +25,7 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -o "$app/Check.exe" \
   checker/tests/stand_in_checker.cpp
 made=$work/made
 mkdir -p "$made"
-make_track() { "$root/build-run/app/pennarow_make_track" "$made/$1" "${@:2}"; }
-make_track "Bellhaven.dat" Name="Bellhaven Ring" Country="Scotland" Author="R. Quarry" \
-  Year=1997 Event="F1" Laps=58 Slot=3 Tyre=24576 LengthMeters=4381 \
-  LapRecord="1:22.417" LapRecordQualify="1:20.906" \
-  Desc="Fast sweepers along the loch, a tight hairpin before the pits."
-make_track "Coastline.dat" Name="Coastline Park" Country="Portugal" Author="M. Serra" \
-  Year=1999 Event="Cart" Laps=72 Slot=5 Tyre=30000 LengthMeters=2950
+scripts/sample-tracks.sh "$root/build-run/app/pennarow_make_track" "$made"
 
 export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all LC_ALL=C.UTF-8
 # The tracks go on drive C: of the prefix, as they would lie on a Windows machine.

@@ -9,8 +9,8 @@
 #include "wait_cursor.h"
 
 #include <pennarow/checker.h>
-#include <pennarow/paths.h>
 #include <pennarow/track_file.h>
+#include <pennarow/paths.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
