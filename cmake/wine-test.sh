@@ -62,7 +62,7 @@ case $action in
 setup)
     stop_watchdog
     "$wineserver" -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX" "$HOME"
+    rm -rf "$WINEPREFIX" "$HOME" "$dir/drive-y"
     mkdir -p "$WINEPREFIX" "$HOME"
     start_server
     start_watchdog
@@ -71,12 +71,16 @@ setup)
         cat "$dir/wineboot.log"
         exit 1
     fi
+    # A label on drive C:, as Windows drives have, and a spare drive Y: on a folder of its
+    # own, for a program in a drive root. Wine reads drives and labels when its server starts.
+    printf 'SYSTEM\n' >"$WINEPREFIX/drive_c/.windows-label"
+    mkdir -p "$dir/drive-y"
+    ln -sfn "$dir/drive-y" "$WINEPREFIX/dosdevices/y:"
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w >/dev/null 2>&1 || true
+    start_server
     mkdir -p "$fonts"
     ln -sf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$fonts/"
-    # A spare drive Y: on a folder of its own, with a label, for a program in a drive root.
-    mkdir -p "$dir/drive-y"
-    printf 'SPARE\n' >"$dir/drive-y/.windows-label"
-    ln -sfn "$dir/drive-y" "$WINEPREFIX/dosdevices/y:"
     echo "Wine prefix ready in $WINEPREFIX"
     ;;
 run)
@@ -99,10 +103,23 @@ qtest)
     program=$1
     start_server
     out=$(mktemp "$dir/qtest.XXXXXX")
-    # Variables named QT_* reach a Windows program only as WINEQT_*. QtTest writes nothing to a stdout that is a Unix file, so its log goes to a file.
-    WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" \
-        "$wine" "$program" -o "$(windows_path "$out"),txt" </dev/null >"$out.wine" 2>&1
+    # Variables named QT_* reach a Windows program only as WINEQT_*. QtTest writes nothing to a
+    # stdout that is a Unix file, so its log goes to a file.
+    run_qtest() {
+        PENNAROW_WINE_LABELS=1 WINEQT_QPA_PLATFORM=offscreen \
+            WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" \
+            "$wine" "$program" -o "$(windows_path "$out"),txt" </dev/null >"$out.wine" 2>&1
+    }
+    run_qtest
     rc=$?
+    # Seen once on a loaded machine: Wine gave up before the program began, silently. A run
+    # that never began its log is tried once more, and says so.
+    if [ ! -s "$out" ]; then
+        echo "$program left no log (exit code $rc); starting it again."
+        start_server
+        run_qtest
+        rc=$?
+    fi
     tr -d '\r' <"$out"
     totals=$(grep -E '^Totals: [0-9]+ passed, [0-9]+ failed' "$out" | tail -n 1)
     if [ -z "$totals" ]; then

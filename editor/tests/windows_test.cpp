@@ -90,6 +90,8 @@ void WindowsTest::drivesAreLettersWithTheirLabels() {
         shown << drives->itemText(row);
     QCOMPARE(shown, expected);
     QCOMPARE(drives->currentIndex(), DriveRow(drives, f.tracks));
+    if (qEnvironmentVariableIsSet("PENNAROW_WINE_LABELS")) // the Wine runner labels C:
+        QVERIFY(shown.contains(QStringLiteral("c: [SYSTEM]")));
 }
 
 void WindowsTest::driveOpensOnItsCurrentFolder() {
