@@ -46,7 +46,7 @@ session='
   "$wine" wineboot -i >/dev/null 2>&1
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   mkdir -p "$tracks"
-  cp "$made"/*.dat "$tracks/"
+  cp "$made"/* "$tracks/"
   cd "$tracks"
   "$wine" "$app/pennarow.exe" >/dev/null 2>&1 &
   wid=$(timeout 60 xdotool search --sync --onlyvisible --name "^Pennarow\$" | head -n 1)
