@@ -19,19 +19,20 @@ foreach(lib gtest gtest_main)
 endforeach()
 
 # The test programs cannot run on the build machine, so their cases are not listed here.
-# Instead each test program is recorded, and the native build runs it whole under Wine.
+# Instead each test program is recorded, and the native build runs it whole under Wine:
+# KIND is gtest or qtest (a test program of that framework) or zip (the packed program).
+function(pennarow_windows_test name kind file)
+  set_property(GLOBAL APPEND PROPERTY PENNAROW_WINDOWS_TEST_LINES "${name}=${kind}:${file}")
+endfunction()
 function(gtest_discover_tests target)
-  set_property(GLOBAL APPEND PROPERTY PENNAROW_WINDOWS_TEST_TARGETS ${target})
+  pennarow_windows_test(win.${target} gtest $<TARGET_FILE:${target}>)
 endfunction()
 
-# Lines of "name=program" for the native build to read; written once every directory is known.
+# Lines of "name=kind:file" for the native build to read; written once every directory is known.
 function(pennarow_write_windows_test_list)
-  get_property(targets GLOBAL PROPERTY PENNAROW_WINDOWS_TEST_TARGETS)
-  set(content "")
-  foreach(target IN LISTS targets)
-    string(APPEND content "win.${target}=$<TARGET_FILE:${target}>\n")
-  endforeach()
-  file(GENERATE OUTPUT ${PENNAROW_WINDOWS_TEST_LIST} CONTENT "${content}")
+  get_property(lines GLOBAL PROPERTY PENNAROW_WINDOWS_TEST_LINES)
+  list(JOIN lines "\n" content)
+  file(GENERATE OUTPUT ${PENNAROW_WINDOWS_TEST_LIST} CONTENT "${content}\n")
 endfunction()
 if(PENNAROW_WINDOWS_TEST_LIST)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL pennarow_write_windows_test_list)

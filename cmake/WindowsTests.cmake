@@ -23,6 +23,20 @@ endif()
 
 find_program(PENNAROW_BASH bash REQUIRED)
 
+# With a Qt built for Windows (scripts/windows-qt.sh prints where), the cross build is the whole
+# program: the window and its QtTest tests too, and the zip a Windows user downloads.
+set(PENNAROW_WINDOWS_QT "" CACHE PATH "A Qt for mingw-w64, for a cross build of the whole program")
+if(PENNAROW_WINDOWS_QT)
+  set(windows_args
+    -DCMAKE_TOOLCHAIN_FILE=${PENNAROW_WINDOWS_QT}/lib/cmake/Qt6/qt.toolchain.cmake
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+    -DPENNAROW_CORE_ONLY=OFF)
+else()
+  set(windows_args
+    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+    -DPENNAROW_CORE_ONLY=ON)
+endif()
+
 include(ExternalProject)
 set(windows_dir ${CMAKE_BINARY_DIR}/windows)
 set(wine_dir ${CMAKE_BINARY_DIR}/wine)
@@ -34,9 +48,8 @@ ExternalProject_Add(pennarow_windows
   STAMP_DIR ${windows_dir}/stamp
   TMP_DIR ${windows_dir}/tmp
   CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+    ${windows_args}
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-    -DPENNAROW_CORE_ONLY=ON
     -DPENNAROW_BENCH=OFF
     -DPENNAROW_WERROR=${PENNAROW_WERROR}
     -DPENNAROW_WINDOWS_TEST_LIST=${test_list}
@@ -69,8 +82,15 @@ foreach(line IN LISTS programs)
   string(FIND "${line}" "=" eq)
   string(SUBSTRING "${line}" 0 ${eq} name)
   math(EXPR start "${eq} + 1")
-  string(SUBSTRING "${line}" ${start} -1 program)
-  add_test("${name}" "@PENNAROW_BASH@" "@runner@" "@wine_dir@" run "${program}")
+  string(SUBSTRING "${line}" ${start} -1 entry)
+  string(FIND "${entry}" ":" colon)
+  string(SUBSTRING "${entry}" 0 ${colon} kind)
+  math(EXPR start "${colon} + 1")
+  string(SUBSTRING "${entry}" ${start} -1 file)
+  if(kind STREQUAL "gtest")
+    set(kind run)
+  endif()
+  add_test("${name}" "@PENNAROW_BASH@" "@runner@" "@wine_dir@" ${kind} "${file}")
   set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED pennarow_wine TIMEOUT 300
     WORKING_DIRECTORY "@windows_dir@" ENVIRONMENT "@wine_env@")
 endforeach()

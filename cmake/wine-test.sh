@@ -2,6 +2,10 @@
 # Runs Windows test programs under Wine in a throw-away prefix.
 #   wine-test.sh DIR setup            make a fresh prefix in DIR and start Wine's server
 #   wine-test.sh DIR run PROGRAM ...  run one GoogleTest program; fails unless all its tests pass
+#   wine-test.sh DIR qtest PROGRAM    run one QtTest program on the offscreen platform; fails
+#                                     unless none of its tests fails (a skip gives its reason)
+#   wine-test.sh DIR zip ZIP          unzip the program into a folder of its own and start it
+#                                     there alone: it must print its version
 #   wine-test.sh DIR stop             stop the server and remove the prefix
 set -uo pipefail
 
@@ -26,6 +30,15 @@ export DISPLAY=
 unset WAYLAND_DISPLAY
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
+# The offscreen platform takes its fonts from one folder and falls back on whichever it finds
+# first; this one holds only Tahoma, the dialog font of Wine's Windows (fonts-wine).
+fonts=$dir/fonts
+
+# The Windows name of a Unix path, through the drive Z: that a fresh prefix maps to /.
+windows_path() {
+    printf 'Z:%s' "${1//\//\\}"
+}
+
 # Wine's server and its helper programs outlive the program they start for; with their
 # output in a file of ours they never hold ctest's pipe open.
 start_server() {
@@ -49,7 +62,7 @@ case $action in
 setup)
     stop_watchdog
     "$wineserver" -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX" "$HOME"
+    rm -rf "$WINEPREFIX" "$HOME" "$dir/drive-y"
     mkdir -p "$WINEPREFIX" "$HOME"
     start_server
     start_watchdog
@@ -58,6 +71,16 @@ setup)
         cat "$dir/wineboot.log"
         exit 1
     fi
+    # A label on drive C:, as Windows drives have, and a spare drive Y: on a folder of its
+    # own, for a program in a drive root. Wine reads drives and labels when its server starts.
+    printf 'SYSTEM\n' >"$WINEPREFIX/drive_c/.windows-label"
+    mkdir -p "$dir/drive-y"
+    ln -sfn "$dir/drive-y" "$WINEPREFIX/dosdevices/y:"
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -w >/dev/null 2>&1 || true
+    start_server
+    mkdir -p "$fonts"
+    ln -sf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$fonts/"
     echo "Wine prefix ready in $WINEPREFIX"
     ;;
 run)
@@ -76,11 +99,66 @@ run)
     rm -f "$out"
     exit $rc
     ;;
+qtest)
+    program=$1
+    start_server
+    out=$(mktemp "$dir/qtest.XXXXXX")
+    # Variables named QT_* reach a Windows program only as WINEQT_*. QtTest writes nothing to a
+    # stdout that is a Unix file, so its log goes to a file.
+    run_qtest() {
+        PENNAROW_WINE_LABELS=1 WINEQT_QPA_PLATFORM=offscreen \
+            WINEQT_QPA_FONTDIR="$(windows_path "$fonts")" \
+            "$wine" "$program" -o "$(windows_path "$out"),txt" </dev/null >"$out.wine" 2>&1
+    }
+    run_qtest
+    rc=$?
+    # Seen once on a loaded machine: Wine gave up before the program began, silently. A run
+    # that never began its log is tried once more, and says so.
+    if [ ! -s "$out" ]; then
+        echo "$program left no log (exit code $rc); starting it again."
+        start_server
+        run_qtest
+        rc=$?
+    fi
+    tr -d '\r' <"$out"
+    totals=$(grep -E '^Totals: [0-9]+ passed, [0-9]+ failed' "$out" | tail -n 1)
+    if [ -z "$totals" ]; then
+        [ $rc -ne 0 ] || rc=1
+        cat "$out.wine"
+        echo "No QtTest totals from $program (exit code $rc)."
+    elif ! grep -q ' 0 failed' <<<"$totals"; then
+        [ $rc -ne 0 ] || rc=1
+    fi
+    rm -f "$out" "$out.wine"
+    exit $rc
+    ;;
+zip)
+    zip=$1
+    start_server
+    folder=$dir/unzipped
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    unzip -q "$zip" -d "$folder" || exit 1
+    program=$(find "$folder" -name pennarow.exe | head -n 1)
+    expected="Pennarow $(basename "$zip" | sed -E 's/^pennarow-(.*)-win64\.zip$/\1/')"
+    # A window program prints --version in a message box unless its output is redirected, as
+    # the starter beside the zip does; a missing DLL stops it before it prints anything.
+    "$wine" "$(dirname "$zip")/output_to_file.exe" "$(windows_path "$folder/version.txt")" \
+        "$(windows_path "$program")" --version </dev/null >"$dir/zip.log" 2>&1
+    got=$(tr -d '\r' <"$folder/version.txt" 2>/dev/null)
+    echo "Unzipped: $(cd "$folder" && find . -type f ! -name version.txt | sort | tr '\n' ' ')"
+    echo "pennarow.exe --version: ${got:-nothing}"
+    if [ "$got" != "$expected" ]; then
+        cat "$dir/zip.log"
+        echo "Expected \"$expected\"."
+        exit 1
+    fi
+    ;;
 stop)
     stop_watchdog
     "$wineserver" -k >/dev/null 2>&1 || true
     "$wineserver" -w >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX" "$HOME"
+    rm -rf "$WINEPREFIX" "$HOME" "$fonts" "$dir/drive-y" "$dir/unzipped"
     ;;
 *)
     echo "usage: $0 DIR setup|run PROGRAM [ARGS...]|stop" >&2

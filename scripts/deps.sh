@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/deps.sh run|test|shot|package|check
+# Usage: scripts/deps.sh run|test|shot|package|check|windows
 set -euo pipefail
 
 # pennarow-cli: CLI11 and nlohmann-json (header-only), help2man for its manual page.
@@ -17,6 +17,12 @@ test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev
            g++-mingw-w64-x86-64-posix wine64 wine
            clang libclang-rt-14-dev e2fsprogs
            "${package_pkgs[@]}" "${check_pkgs[@]}")
+# scripts/windows.sh: Debian's Qt source unpacked and cross-built with the host Qt's tools, the
+# program zipped and started under Wine. The test run builds it too.
+# Wine's fonts are the Windows dialog fonts the window is tested and shown with.
+windows_pkgs=("${run_pkgs[@]}" dpkg-dev xz-utils ninja-build g++-mingw-w64-x86-64-posix
+              wine64 wine fonts-wine unzip)
+test_pkgs+=(dpkg-dev xz-utils ninja-build fonts-wine unzip)
 # scripts/screenshot.sh: a virtual X display, a way to click in it, and a way to capture it.
 shot_pkgs=("${run_pkgs[@]}" xvfb xauth xdotool x11-apps netpbm)
 
@@ -26,7 +32,8 @@ case "${1:-}" in
   shot) pkgs=("${shot_pkgs[@]}") ;;
   package) pkgs=("${package_pkgs[@]}") ;;
   check) pkgs=("${package_pkgs[@]}" "${check_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|shot|package|check" >&2; exit 2 ;;
+  windows) pkgs=("${windows_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|shot|package|check|windows" >&2; exit 2 ;;
 esac
 
 missing=()

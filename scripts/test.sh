@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds once and runs every test from that build; makes the Debian
-# package and checks it; then builds again with the sanitizers and runs the Linux tests under
-# them, and runs each fuzz target for a bounded time.
+# Installs what is missing, builds once (with the whole program cross-built for Windows, its
+# tests run under Wine) and runs every test from that build; makes the Debian package and
+# checks it; then builds again with the sanitizers and runs the Linux tests under them, and runs
+# each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENNAROW_WERROR=ON
+# Qt for Windows, built once into a cache outside the checkout, so that the Windows half of
+# the tests covers the whole program: the window's tests under Wine and the zip.
+windows_qt=$(scripts/windows-qt.sh | tail -n 1)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENNAROW_WERROR=ON \
+  -DPENNAROW_WINDOWS_QT="$windows_qt"
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

@@ -87,6 +87,12 @@ std::vector<DriveEntry> ListDrives() {
     return drives;
 }
 
+std::filesystem::path DriveFolder(const DriveEntry& drive) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(drive.root.root_name(), error);
+    return error || folder.empty() ? drive.root : folder;
+}
+
 #else
 
 std::vector<DriveEntry> ListDrives() {
@@ -98,6 +104,10 @@ std::vector<DriveEntry> ListDrives() {
                               storage.fileSystemType().toStdString(), storage.name()});
     }
     return LinuxDrives(mounts, homeVolume.toStdString());
+}
+
+std::filesystem::path DriveFolder(const DriveEntry& drive) {
+    return drive.root;
 }
 
 #endif

@@ -40,6 +40,10 @@ struct MountedVolume {
 std::vector<DriveEntry> LinuxDrives(const std::vector<MountedVolume>& mounts,
                                     std::string_view homeVolume);
 
+// The folder a drive opens on when it is chosen. Windows keeps a current folder for each drive
+// ("d:" alone names it), so that is where the drive opens; a Linux volume opens on its root.
+std::filesystem::path DriveFolder(const DriveEntry& drive);
+
 // The entry whose root holds `folder` most closely, or -1.
 int DriveIndexFor(const std::vector<DriveEntry>& drives, const std::filesystem::path& folder);
 

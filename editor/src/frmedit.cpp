@@ -161,11 +161,16 @@ void frmEdit::Drive1_Change() {
         const QSignalBlocker block(Drive1);
         Drive1->setCurrentIndex(driveIndex_);
     };
-    if (!mayLeaveFileFolder(drive.root)) {
+    // A drive whose current folder has gone opens on its root.
+    const fs::path folder = DriveFolder(drive);
+    if (!mayLeaveFileFolder(folder)) {
         stay();
         return;
     }
-    if (const std::error_code error = fillDirList(drive.root)) {
+    std::error_code error = fillDirList(folder);
+    if (error && folder != drive.root)
+        error = fillDirList(drive.root);
+    if (error) {
         stay();
         message(MessageIcon::Error, DriveUnreadableText(drive.text, ReasonText(error)));
         return;

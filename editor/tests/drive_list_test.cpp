@@ -48,6 +48,9 @@ void DriveListTest::rootComesFirst() {
 }
 
 void DriveListTest::everyFolderHasADrive() {
+#ifdef _WIN32
+    QSKIP("Linux paths; windows_test has the drive letters.");
+#endif
     const std::vector<DriveEntry> drives = LinuxDrives({{"/home", "ext4", {}}}, "/home");
     QCOMPARE(DriveIndexFor(drives, "/tmp/tracks"), 0);
     QCOMPARE(DriveIndexFor(drives, "/home/ann"), 1);

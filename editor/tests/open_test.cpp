@@ -1,6 +1,7 @@
 // Opening a file or folder named on the command line or dropped onto the window.
 
 #include "messages.h"
+#include "native_names.h"
 #include "window_fixture.h"
 
 #include <QMimeData>
@@ -28,10 +29,9 @@ struct OpenFixture : WindowFixture {
         const fs::path folder = root / dir.toStdString();
         QCOMPARE(window->dirPath(), folder);
         QCOMPARE(window->fileListFolder(), folder);
-        QCOMPARE(QByteArray::fromStdString(window->selectedFileName().native()), selected);
+        QCOMPARE(window->selectedFileName(), fs::path(selected.toStdString()));
         if (!selected.isEmpty() && sink.shown.empty()) {
-            QCOMPARE(text("txtPath"), QFile::decodeName(QByteArray::fromStdString(
-                                          (folder / selected.toStdString()).native())));
+            QCOMPARE(text("txtPath"), DisplayName(folder / selected.toStdString()));
             QCOMPARE(text("txtName"), QString::fromLatin1(MonzaInfo().Name));
         }
     }
@@ -40,7 +40,12 @@ struct OpenFixture : WindowFixture {
 };
 
 QByteArray LocalFileUrl(const fs::path& path) {
+#ifdef _WIN32
+    return QUrl::fromLocalFile(DisplayName(path)).toEncoded();
+#else
+    // The name's own bytes, which need not be UTF-8.
     return "file://" + QByteArray::fromStdString(path.native()).toPercentEncoding("/");
+#endif
 }
 
 // A drag entering the window at `at` and dropped there, through the window's own delivery,
@@ -108,7 +113,11 @@ void OpenTest::openPathOpensFilesAndFolders_data() {
     QTest::newRow("missing") << "tracks/Gone.dat" << QString() << QByteArray()
                              << QStringLiteral("No such file") << false;
     QTest::newRow("below a file") << "tracks/Monza.dat/x" << QString() << QByteArray()
+#ifdef _WIN32
+                                  << QStringLiteral("No such file") << false;
+#else
                                   << QStringLiteral("Not a directory") << false;
+#endif
 }
 
 void OpenTest::openPathOpensFilesAndFolders() {

@@ -126,6 +126,15 @@ void RulesTest::personalVolumes() {
 }
 
 void RulesTest::driveForAFolderIsTheClosestRoot() {
+#ifdef _WIN32
+    // Drive letters match in either case.
+    const std::vector<DriveEntry> letters{{"c:", L"C:\\"}, {"d: [CARD]", L"D:\\"}};
+    QCOMPARE(DriveIndexFor(letters, L"C:\\"), 0);
+    QCOMPARE(DriveIndexFor(letters, L"c:\\Tracks\\Oval"), 0);
+    QCOMPARE(DriveIndexFor(letters, L"D:\\x"), 1);
+    QCOMPARE(DriveIndexFor(letters, L"E:\\x"), -1);
+    QCOMPARE(DriveIndexFor(letters, L"\\\\server\\share\\x"), -1);
+#else
     const std::vector<DriveEntry> drives{
         {"/", "/"}, {"/home", "/home"}, {"/media/ann/STICK [STICK]", "/media/ann/STICK"}};
     QCOMPARE(DriveIndexFor(drives, "/"), 0);
@@ -135,6 +144,7 @@ void RulesTest::driveForAFolderIsTheClosestRoot() {
     QCOMPARE(DriveIndexFor(drives, "/homework"), 0);
     QCOMPARE(DriveIndexFor(drives, "/media/ann/STICK/tracks"), 2);
     QCOMPARE(DriveIndexFor({{"/home", "/home"}}, "/tmp"), -1);
+#endif
 }
 
 void RulesTest::twipsFollowTheDpi() {

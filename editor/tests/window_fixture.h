@@ -2,6 +2,8 @@
 
 // A real frmEdit on a temporary folder of track files, with its messages recorded.
 
+#include "native_names.h"
+
 #include <pennarow/frmedit.h>
 #include <pennarow/track_file.h>
 
@@ -113,8 +115,7 @@ inline void WriteBytes(const fs::path& file, const std::string& bytes) {
 class WindowFixture {
 public:
     WindowFixture()
-        : root_(QFile::encodeName(temp_.path()).toStdString()), tracks(root_ / "tracks"),
-          app(root_ / "app") {
+        : root_(PathFromText(temp_.path())), tracks(root_ / "tracks"), app(root_ / "app") {
         fs::create_directories(tracks);
         fs::create_directories(app);
         // For the tests with the real checker: without one, a save writes no Check2.bat.
@@ -154,7 +155,7 @@ public:
     // The title as the window system shows it, with the modified mark worked in.
     QString shownTitle() const { return window->windowHandle()->title(); }
 
-    fs::path writeTrack(const std::string& name, const TrackInfo& info) const {
+    fs::path writeTrack(const fs::path& name, const TrackInfo& info) const {
         WriteBytes(tracks / name, TrackBytes(info));
         return tracks / name;
     }

@@ -229,7 +229,7 @@ void WindowTest::startsOnTheCurrentFolder() {
     WindowFixture f;
     f.writeTrack("Monza.dat", MonzaInfo());
     const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QFile::decodeName(f.tracks.native().c_str())));
+    QVERIFY(QDir::setCurrent(DisplayName(f.tracks)));
     RecordingSink sink;
     frmEdit w(sink);
     QDir::setCurrent(previous);
@@ -243,9 +243,12 @@ void WindowTest::startsOnTheCurrentFolder() {
 }
 
 void WindowTest::startsElsewhereWhenTheCurrentFolderIsGone() {
+#ifdef _WIN32
+    QSKIP("Windows refuses to remove a process's current folder.");
+#endif
     WindowFixture f;
     const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QFile::decodeName(f.tracks.native().c_str())));
+    QVERIFY(QDir::setCurrent(DisplayName(f.tracks)));
     fs::remove(f.tracks);
     RecordingSink sink;
     frmEdit w(sink);
@@ -278,7 +281,7 @@ void WindowTest::folderListShowsAncestorsAndOpensOnDoubleClick() {
     QStringList shown;
     for (int row = 0; row < dirs->count(); ++row)
         shown << dirs->item(row)->text().trimmed();
-    QCOMPARE(shown.front(), QStringLiteral("/"));
+    QCOMPARE(shown.front(), DisplayName(f.tracks.root_path()));
     QCOMPARE(shown.mid(shown.size() - 3), (QStringList{"tracks", "alpine", "Oval"}));
     QCOMPARE(dirs->currentItem()->text().trimmed(), QStringLiteral("tracks"));
 
@@ -327,6 +330,9 @@ void WindowTest::unreadableFolderIsReportedAndChangesNothing() {
 }
 
 void WindowTest::driveChangeOpensTheDrive() {
+#ifdef _WIN32
+    QSKIP("Linux volumes; windows_test has the drive letters.");
+#endif
     WindowFixture f;
     frmEdit& w = f.open();
     auto* drives = f.control<QComboBox>("Drive1");
@@ -395,7 +401,7 @@ void WindowTest::clickFillsEveryBox() {
     f.open();
     f.clickFile(QStringLiteral("Monza.dat"));
     QVERIFY(f.sink.shown.empty());
-    QCOMPARE(f.text("txtPath"), QFile::decodeName((f.tracks / "Monza.dat").native().c_str()));
+    QCOMPARE(f.text("txtPath"), DisplayName(f.tracks / "Monza.dat"));
     QCOMPARE(f.text(box.constData()), shown);
 }
 
@@ -503,12 +509,19 @@ void WindowTest::readFailureIsReportedAndKeepsTheBoxes() {
     QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
     QCOMPARE(f.sink.shown.size(), 1u);
     QCOMPARE(f.sink.shown.back().icon, MessageIcon::Error);
-    QVERIFY(f.lastMessage().contains(QFile::decodeName((f.tracks / "Spa.dat").native().c_str())));
-    QVERIFY(f.lastMessage().contains(QString::fromLocal8Bit(
-        std::make_error_code(std::errc::no_such_file_or_directory).message())));
+    QVERIFY(f.lastMessage().contains(DisplayName(f.tracks / "Spa.dat")));
+#ifdef _WIN32
+    const std::error_code missing(2 /* ERROR_FILE_NOT_FOUND */, std::system_category());
+#else
+    const std::error_code missing = std::make_error_code(std::errc::no_such_file_or_directory);
+#endif
+    QVERIFY(f.lastMessage().contains(ReasonText(missing)));
 }
 
 void WindowTest::nameInvalidInTheLocaleStillOpens() {
+#ifdef _WIN32
+    QSKIP("Windows names are UTF-16, never bytes; windows_test has the wide names.");
+#else
     WindowFixture f;
     const fs::path name("caf\xE9 \xFF.dat"); // Latin-1 bytes, not UTF-8
     const fs::path file = f.writeTrack(name.native(), MonzaInfo());
@@ -526,6 +539,7 @@ void WindowTest::nameInvalidInTheLocaleStillOpens() {
     QCOMPARE(ReadTrackInfo(file).info.Country, std::string("Italia"));
     // The checker gets the name's own bytes.
     QVERIFY(ReadBytes(f.app / "Check2.bat").find(name.native()) != std::string::npos);
+#endif
 }
 
 void WindowTest::titleMarksUnsavedEdits() {
@@ -623,8 +637,13 @@ void WindowTest::unsavedEditsAreAskedAbout() {
     case Drop::DriveChange: {
         int root = -1;
         for (int i = 0; i < drives->count(); ++i)
+#ifdef _WIN32
+            // Wine's Z: (the Unix root) takes the shown file out of the lists.
+            if (drives->itemText(i).startsWith(QStringLiteral("z:"), Qt::CaseInsensitive))
+#else
             if (drives->itemText(i) == QStringLiteral("/") ||
                 drives->itemText(i).startsWith(QStringLiteral("/ ")))
+#endif
                 root = i;
         QVERIFY(root >= 0);
         drives->setCurrentIndex(root);
@@ -647,8 +666,7 @@ void WindowTest::unsavedEditsAreAskedAbout() {
     QCOMPARE(f.sink.asked.size(), 1u);
     QCOMPARE(f.sink.asked[0].answers,
              (std::vector<Answer>{Answer::Save, Answer::Discard, Answer::Cancel}));
-    QVERIFY2(f.sink.asked[0].text.contains(QFile::decodeName(fileA.native().c_str())),
-             qPrintable(f.sink.asked[0].text));
+    QVERIFY2(f.sink.asked[0].text.contains(DisplayName(fileA)), qPrintable(f.sink.asked[0].text));
     QVERIFY(f.sink.shown.empty());
     const bool saved = static_cast<Answer>(answer) == Answer::Save;
     QCOMPARE(ReadTrackInfo(fileA).info.Country, std::string(saved ? "edited" : "A"));
@@ -682,7 +700,11 @@ void WindowTest::unsavedEditsAreAskedAbout() {
         QCOMPARE(w.fileListFolder(), f.tracks / "sub");
         break;
     case Drop::DriveChange:
+#ifdef _WIN32
+        QVERIFY(w.fileListFolder().root_name() != f.tracks.root_name());
+#else
         QCOMPARE(w.fileListFolder(), fs::path("/"));
+#endif
         break;
     case Drop::Exit:
         QCOMPARE(f.exits, 1);
