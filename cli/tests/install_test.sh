@@ -12,9 +12,9 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -x "$prefix/bin/pennarow-cli" ] || fail "no executable at bin/pennarow-cli"
-page=$prefix/share/man/man1/pennarow-cli.1
-[ -f "$page" ] || fail "no manual page at share/man/man1/pennarow-cli.1"
-grep -q '^\.SH EXAMPLES' "$page" || fail "the manual page has no EXAMPLES section"
+page=$prefix/share/man/man1/pennarow-cli.1.gz
+[ -f "$page" ] || fail "no manual page at share/man/man1/pennarow-cli.1.gz"
+gzip -dc "$page" | grep -q '^\.SH EXAMPLES' || fail "the manual page has no EXAMPLES section"
 version=$("$prefix/bin/pennarow-cli" --version)
 [[ $version == "pennarow-cli "* ]] || fail "--version printed: $version"
 echo "pennarow-cli installed: ok"
