@@ -114,8 +114,21 @@ private:
     pid_t pid_ = -1;
 };
 
+// Every folder from the root down to `folder` lets other users pass through it. A chroot made
+// in a private folder of root's lets no other user reach anything.
+bool OthersCanReach(const fs::path& folder) {
+    for (fs::path at = folder;; at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+        if (at == at.parent_path())
+            return true;
+    }
+}
+
 bool CanSwitchUsers() {
-    return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv");
+    return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv") &&
+           OthersCanReach(fs::temp_directory_path());
 }
 
 class LaunchTest : public ::testing::Test {
@@ -317,7 +330,8 @@ public:
 TEST_P(PlantedCopy, NeverRuns) {
     const PlantedCase& c = GetParam();
     if (c.asAnotherUser && !CanSwitchUsers())
-        GTEST_SKIP() << "switching users needs root and setpriv";
+        GTEST_SKIP() << "switching users needs root, setpriv and a temporary folder other users "
+                        "can reach";
     const fs::path folder = TrackFolder("Tracks");
     WriteFile(folder / "Oval.dat", "track");
     const std::string plant = Planted(root_ / "pwned");
@@ -392,7 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
 // fast as they can, hoping to be run in place of the copy.
 TEST_F(LaunchTest, RenameRaceInASharedFolderNeverRunsTheirProgram) {
     if (!CanSwitchUsers())
-        GTEST_SKIP() << "switching users needs root and setpriv";
+        GTEST_SKIP() << "switching users needs root, setpriv and a temporary folder other users "
+                        "can reach";
     MakeStandIn();
     const fs::path folder = TrackFolder("Shared");
     Own(folder, 0);
@@ -519,7 +534,8 @@ TEST_F(LaunchTest, TwoInstancesSavingAtOnceEachCheckOnce) {
 // a runtime folder of theirs, which then takes the copy and the script.
 TEST_F(LaunchTest, UnwritableProgramFolderLeavesNoCopy) {
     if (!CanSwitchUsers())
-        GTEST_SKIP() << "switching users needs root and setpriv";
+        GTEST_SKIP() << "switching users needs root, setpriv and a temporary folder other users "
+                        "can reach";
     MakeStandIn();
     fs::permissions(app_, fs::perms(0755));
     const fs::path folder = TrackFolder("Tracks");
