@@ -41,8 +41,13 @@ void Report::Tick() {
         return;
     lastShown_ = now;
     shown_ = true;
-    std::string line = "\r" + std::to_string(done_);
-    line += total_ != 0 ? " of " + std::to_string(total_) + " files" : " files";
+    std::string line(1, '\r');
+    line += std::to_string(done_);
+    if (total_ != 0) {
+        line += " of ";
+        line += std::to_string(total_);
+    }
+    line += " files";
     width_ = line.size();
     err_.Write(line);
     err_.Flush();
@@ -53,7 +58,10 @@ void Report::ClearProgress() {
         return;
     shown_ = false;
     // Spaces rather than an erase sequence, which not every Windows console understands.
-    err_.Write("\r" + std::string(width_, ' ') + "\r");
+    std::string blank(width_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    err_.Write(blank);
     err_.Flush();
 }
 

@@ -34,10 +34,14 @@ void ApplyToFile(const std::filesystem::path& file, const std::vector<FieldChang
         return;
     }
     if (dryRun) {
-        out.Write(EscapeControls(DisplayPath(file)) +
-                  (plan.outcome == PlanOutcome::Unchanged
-                       ? ": no change\n"
-                       : "\n" + DescribeChanges(read.info, plan)));
+        std::string text = EscapeControls(DisplayPath(file));
+        if (plan.outcome == PlanOutcome::Unchanged) {
+            text += ": no change\n";
+        } else {
+            text += '\n';
+            text += DescribeChanges(read.info, plan);
+        }
+        out.Write(text);
         return;
     }
     if (plan.outcome == PlanOutcome::Unchanged)

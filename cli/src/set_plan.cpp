@@ -14,7 +14,10 @@ std::string KeyOf(Field field) {
 }
 
 std::string Quoted(const std::string& codePageBytes) {
-    return "\"" + EscapeControls(DecodeCodePageToUtf8(codePageBytes)) + "\"";
+    std::string quoted(1, '"');
+    quoted += EscapeControls(DecodeCodePageToUtf8(codePageBytes));
+    quoted += '"';
+    return quoted;
 }
 
 std::string ReasonWords(ReadBackReason reason) {

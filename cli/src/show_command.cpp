@@ -40,8 +40,11 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
             report.Fail(file, FailureReason(read));
         switch (options.format) {
         case Format::Human:
-            if (read.outcome == ReadOutcome::Supported)
-                out.Write((shown++ == 0 ? "" : "\n") + HumanRecord(name, read.info));
+            if (read.outcome == ReadOutcome::Supported) {
+                std::string record = shown++ == 0 ? std::string() : std::string("\n");
+                record += HumanRecord(name, read.info);
+                out.Write(record);
+            }
             break;
         case Format::Csv:
             if (read.outcome == ReadOutcome::Supported)
