@@ -3,6 +3,7 @@
 // A real frmEdit on a temporary folder of track files, with its messages recorded.
 
 #include "native_names.h"
+#include "sample_track.h"
 
 #include <pennarow/frmedit.h>
 #include <pennarow/track_file.h>
@@ -94,14 +95,6 @@ inline TrackInfo MonzaInfo() {
             .LapRecordQualify = "1:19.525"};
 }
 
-// The block, its NUL fill and racing data that must survive every save.
-inline std::string TrackBytes(const TrackInfo& info) {
-    std::string bytes = ComposeBlock(info);
-    bytes.resize(kBlockSize, '\0');
-    for (int i = 0; i < 3000; ++i)
-        bytes += static_cast<char>(i * 7 + 3);
-    return bytes;
-}
 
 inline std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
