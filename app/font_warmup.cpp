@@ -16,6 +16,10 @@ FontWarmUp::FontWarmUp() {
 }
 
 FontWarmUp::~FontWarmUp() {
+    finish();
+}
+
+void FontWarmUp::finish() {
     if (thread_.joinable())
         thread_.join();
 }

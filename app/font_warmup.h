@@ -2,10 +2,10 @@
 
 // Qt's fonts on Linux come from fontconfig, whose first use reads its configuration files and
 // font caches: some 10 ms before the window can measure its first caption. WarmUpFonts starts
-// that on a thread of its own, to run while QApplication connects to the display; when Qt
-// then asks, fontconfig has its configuration ready (if both ask at once, each builds one
-// and the first one kept wins, as fontconfig allows). Nothing happens where Qt does not use
-// fontconfig.
+// that on a thread of its own, to run while QApplication connects to the display; finish()
+// waits for it before Qt itself uses fontconfig, so that no two threads build or free its
+// configuration at once (that race leaked a configuration). Nothing happens where Qt does not
+// use fontconfig.
 
 #include <thread>
 
@@ -15,6 +15,7 @@ class FontWarmUp {
 public:
     FontWarmUp();
     ~FontWarmUp();
+    void finish();
     FontWarmUp(const FontWarmUp&) = delete;
     FontWarmUp& operator=(const FontWarmUp&) = delete;
 

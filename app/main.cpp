@@ -40,8 +40,9 @@ std::filesystem::path ArgumentPath(const QString& argument, int argc, char** arg
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const pennarow::FontWarmUp fonts;
+    pennarow::FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.finish();
     QApplication::setApplicationName(QStringLiteral("Pennarow"));
     // No display name: Qt would add it to every title ("Pennarow* \u2014 Pennarow").
     QApplication::setApplicationVersion(QString::fromLatin1(pennarow::kVersion));

@@ -95,7 +95,6 @@ inline TrackInfo MonzaInfo() {
             .LapRecordQualify = "1:19.525"};
 }
 
-
 inline std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
