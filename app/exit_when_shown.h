@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // For the start-up benchmark only: ends the process as soon as a window has been painted

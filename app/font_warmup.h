@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Qt's fonts on Linux come from fontconfig, whose first use reads its configuration files and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts Pennarow: one window, on the file or folder the command line names if it names one.
 // Qt's own options still apply; --version and --help are ours.
 

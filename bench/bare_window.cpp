@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up baseline: a bare Qt program that shows one empty window of the program's size
 // and ends once it has been painted, as pennarow does under PENNAROW_EXIT_WHEN_SHOWN.
 // bench/startup.sh times whole processes of both on one display.

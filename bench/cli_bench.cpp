@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pennarow-cli against bare system-call loops on the same generated tracks, in one run:
 //   show --json -r over N tracks (in the page cache) to /dev/null, against a loop that opens,
 //   reads 2000 bytes of and closes each file;

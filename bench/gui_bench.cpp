@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window against bare baselines, each pair timed alternately in the same run so that the
 // ratio is not skewed by the machine's mood. Run with QT_QPA_PLATFORM=offscreen.
 // Each benchmark reports base_ms and window_ms (mean per iteration), ratio and its target.

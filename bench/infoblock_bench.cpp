@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReadTrackInfo and WriteTrackInfo against the bare system calls they cannot avoid, on the same
 // files: the walk and the composition should cost little beside opening, reading or writing
 // and closing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Pairs a benchmark with the bare baseline it is measured against; after the run the shared

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up as a person waits for it: whole processes, from their start until the window has
 # been painted on the display, of pennarow against a bare Qt program that shows one empty
 # window of the same size, taking turns on one virtual X display. Both start in a folder of a

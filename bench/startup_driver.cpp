@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times whole processes, from their start until they end, taking turns so that every round
 // meets the machine in the same mood: run by bench/startup.sh with PENNAROW_EXIT_WHEN_SHOWN
 // set, so that each ends once its window has been painted.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the help text of each command as a help2man include section, so that the manual page
 # holds every command's options as the program states them.
 # Usage: cmake -DCLI=<pennarow-cli> -DSTATIC=<pennarow-cli.h2m> -DOUTPUT=<file> -P command_help.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack's DEB generator from what the install rules put under
 # /usr (scripts/package.sh). dpkg-shlibdeps finds its dependencies, so they name Debian's own
 # packages of the libraries the programs link.

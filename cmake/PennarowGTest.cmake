@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GoogleTest for the tests: the system's package in a native build. Debian has no GoogleTest
 # for mingw-w64, so a cross build compiles it from Debian's sources with the same toolchain.
 # Either way the tests link GTest::gtest or GTest::gtest_main.

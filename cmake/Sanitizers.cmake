@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # PENNAROW_SANITIZE: every target of the build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, any finding ending the program. PENNAROW_FUZZ: the libFuzzer
 # targets in fuzz/, which need clang; their libraries then carry coverage instrumentation too.

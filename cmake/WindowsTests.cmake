@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows half of the tests: the Qt-free libraries and their tests are cross-built with
 # mingw-w64 into <build>/windows, and each Windows test program runs under Wine as a test
 # named "win.<program>" in this build's ctest run.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The zip a Windows user downloads: one folder holding pennarow.exe (and pennarow-cli.exe when
 # that tool is built), ready to run once Check.exe is put beside it. Qt is linked statically,
 # so the executables import nothing but Windows' own DLLs.

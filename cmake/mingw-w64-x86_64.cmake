@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix).
 # Everything is linked statically, so the executables run without any DLL beside them.
 set(CMAKE_SYSTEM_NAME Windows)

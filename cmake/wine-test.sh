@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs Windows test programs under Wine in a throw-away prefix.
 #   wine-test.sh DIR setup            make a fresh prefix in DIR and start Wine's server
 #   wine-test.sh DIR run PROGRAM ...  run one GoogleTest program; fails unless all its tests pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker script composed from arbitrary folder and file names. The guard stops exactly
 // the names that hold & | < > ^ % or ", in 8-bit and in wide text. For the others, the sh
 // script read back word by word as sh reads it has the same lines and the same words as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composing and writing a block from arbitrary field values. Every block is laid out key by
 // key as the reader expects; one longer than 4000 characters is refused as TooLong and leaves
 // the file as it was; any other is written as exactly 4000 bytes that begin with the magic,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's walk over arbitrary file starts: it must not crash, must give the same fields
 // for the same bytes every time, must agree with the literal position-by-position walk, and
 // must look at no more than the first 2000 bytes, a shorter start reading as if padded with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the package scripts/package.sh made: what it holds, its control fields, lintian, the
 # desktop entry, the AppStream metainfo, the MIME type (compiled, and asked for the type of a
 # track and of other files) and that the packaged program starts with a track argument.

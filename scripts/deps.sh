@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a task needs, skipping those already present.
 # Usage: scripts/deps.sh run|test|shot|package|check|windows
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package build-package/pennarow_<version>_amd64.deb from this checkout:
 # installs what is missing, builds with Debian's build flags and runs CPack.
 # Usage: scripts/package.sh

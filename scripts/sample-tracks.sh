@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the made-up tracks that the screenshots show, with the pennarow-cli given.
 # Usage: scripts/sample-tracks.sh PENNAROW-CLI FOLDER
 set -euo pipefail

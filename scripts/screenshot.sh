@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Pennarow, starts it on a virtual X display in a folder of a few made-up tracks, clicks
 # the first track and saves a picture of the window as docs/window.png.
 # Usage: scripts/screenshot.sh [output.png]

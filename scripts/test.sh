@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds once (with the whole program cross-built for Windows, its
 # tests run under Wine) and runs every test from that build; makes the Debian package and
 # checks it; then builds again with the sanitizers and runs the Linux tests under them, and runs

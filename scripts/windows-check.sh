@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tries the Windows zip as a user would, under Wine on a virtual X display: unzips it into an
 # empty folder, puts a stand-in Check.exe beside pennarow.exe, starts pennarow.exe in a folder
 # of tracks, opens the first track from the keyboard, types a new name, saves with Alt+S, and

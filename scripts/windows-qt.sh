@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt for 64-bit Windows (mingw-w64) from Debian's own qt6-base source package, the same
 # version as the host Qt whose moc, rcc and uic the cross build uses, and keeps it in a cache
 # outside the checkout. A cache that is complete is reused; the last line printed is its prefix.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Pennarow for 64-bit Windows and packs build-windows/pennarow-<version>-win64.zip: one
 # folder with pennarow.exe (and pennarow-cli.exe), which runs on Windows 10 and 11 as it is.
 # The first run builds Qt for Windows into a cache outside the checkout (scripts/windows-qt.sh);

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Pennarow's icon: an oval race track on a grass tile with a chequered start line and a
 chequered flag in the infield.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh folder of our own, as a user would with
 # `cmake --install build --prefix ~/.local`, checks what landed where, and starts the
 # installed program to see that it runs from there.

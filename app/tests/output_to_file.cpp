@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program with its standard output and error going to a file, as a script or QProcess
 // capturing its output on Windows does, waits for it and exits with its exit code. A window
 // program such as pennarow.exe then prints --version there instead of showing a message box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker launch on Linux. Each save copies Check.exe into a new folder of its own inside a
 // folder that no other user can change, and starts an sh script, Check2.bat, that runs the copy
 // with the track's folder as its current folder and removes it afterwards. Nothing is written

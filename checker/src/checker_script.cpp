@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pennarow/checker_script.h"
 
 namespace pennarow {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker launch on Windows: Check2.bat holds the five batch lines and is started hidden
 // through the command interpreter.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real launch with /bin/sh and a stand-in checker that records what it received, also
 // against another local user who plants programs and links and races the launch.
 

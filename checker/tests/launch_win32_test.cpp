@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real launch with the command interpreter and a stand-in checker that records its
 // folder and command line (built beside this test as pennarow_checker_stand_in.exe).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for Check.exe in the Windows tests: writes its current folder and its command line,
 // in UTF-8 and one per line, to a new file named after PENNAROW_CHECKER_RECORD and its process.
 // PENNAROW_CHECKER_SLEEP makes it run that many milliseconds first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The commands of pennarow-cli, with their options parsed. Each writes its results to `out`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A field to set and the UTF-8 text to set it to, from "--field KEY=VALUE" or a table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The text `show` and `set --dry-run` write, as pure functions of a track's fields. The fields

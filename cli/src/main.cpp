@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pennarow-cli: shows and changes the info blocks of many track files from the command line.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the commands write their text: UTF-8 handed to the standard streams (or, in the tests,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tables `import` reads: the CSV and the JSON that `show` writes, perhaps edited. Pure:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The files that `show` reads for the paths it is given: a file as named, and the *.dat files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands end to end, in this process, on folders of real track files.
 
 #include "commands.h"

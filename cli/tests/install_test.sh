@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh folder and checks that pennarow-cli and its manual page land
 # where a user's PATH and man look, and that the installed program runs.
 # Usage: install_test.sh BUILD_DIR PREFIX

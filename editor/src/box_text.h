@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How text crosses between a TrackInfo field (code-page bytes) and a box: a box holds a value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <pennarow/checker.h>
 #include <pennarow/checker_launcher.h>
 

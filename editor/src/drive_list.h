@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The entries of the drive list. On Windows each drive letter with its label ("c: [SYSTEM]");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's handlers: navigation through the drive, folder and file lists, the file click
 // that shows a track, the four commands, and the question before unsaved edits would go.
 

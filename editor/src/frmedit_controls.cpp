@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's widgets, built from the control table: their kinds, places, captions, typing
 // limits, font and focus order, and where the window first shows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a path named on the command line or dropped onto the window. Both go through the
 // lists' own entry points, so whatever those ask or report applies here as well.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A multi-line box with a typing limit: what is typed, pasted or dropped beyond the limit is

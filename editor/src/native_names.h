@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // File names keep their native form (bytes on Linux, UTF-16 on Windows) from the folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save, Help, About and Exit, and the real message box.
 
 #include "window_fixture.h"

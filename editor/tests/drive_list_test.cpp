@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux drive list: the root comes first whatever the mount table says, so the drive of
 // any folder is found, also in a chroot or a container whose table lacks "/".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's frames: each caption sits on its frame's top border line, and no control inside
 // touches a border line or the caption.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on hostile folders: a huge folder, names no one would type, .dat entries that are
 // not track files, files that change under the window, and a folder removed while it is shown.
 // The window must neither hang nor crash, must say what went wrong, and must write nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a file or folder named on the command line or dropped onto the window.
 
 #include "messages.h"

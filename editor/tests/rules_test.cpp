@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's pure rules: box text, file pattern, folder chain, drive choice, twips and the
 // reasons in failure messages.
 

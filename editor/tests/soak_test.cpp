@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Five hundred saves of one track through the window: the file stays byte for byte the same,
 // and no file descriptor or memory is left behind.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A real frmEdit on a temporary folder of track files, with its messages recorded.

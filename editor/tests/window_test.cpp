@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's layout, keyboard and navigation, and what a file click puts into the boxes.
 
 #include "control_table.h"

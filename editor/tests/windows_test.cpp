@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on Windows: drive letters with their labels, each drive's own current folder, a
 // drive with nothing in it, names outside the code pages, and the program in a drive root.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The file systems whose files are the kernel's settings and state rather than data on a disk:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <pennarow/codepage.h>
 #include <pennarow/info_block.h>
 #include <pennarow/read_back.h>

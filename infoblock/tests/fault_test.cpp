@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults injected under the writer: a file size limit that stops the write part-way, a full
 // disk, and a file that changes between the click that read it and the save. Every failed
 // write must report WriteFailed and leave the file byte for byte as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a long run of the same work must keep flat: the process's open file descriptors, its

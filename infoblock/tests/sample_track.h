@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One track's info and a whole track file holding it, for the reader and writer tests.

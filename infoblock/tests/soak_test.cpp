@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many read-and-save cycles of one track: the file stays byte for byte the same, and no file
 // descriptor or memory is left behind.
 

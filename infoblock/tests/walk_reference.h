@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A literal, position-by-position transcription of the reader's walk over its buffer, kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only Windows has: wide-character paths, the ANSI code page, the read-only attribute and
 // share modes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer writes only the file it tested, and only an ordinary file on a disk: a track
 // swapped for a link while saves run, files of the kernel reached through a .dat link, and a
 // FIFO whose reader must never see the writer open it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the checker is looked for on Linux, and where each save's copy of it and its script go.

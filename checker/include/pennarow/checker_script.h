@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The text of Check2.bat, the script that runs the checker copy beside a saved track, in both

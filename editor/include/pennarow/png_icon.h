@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An icon from PNG pictures of a few sizes, read as PNG without asking the image format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one owner of an operating-system handle (a descriptor on POSIX systems, a HANDLE on

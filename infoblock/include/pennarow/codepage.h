@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Conversion between the 8-bit code page that track files are written in and UTF-16 or UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The info block's layout: its size, magic and fixed texts, and the pure functions that

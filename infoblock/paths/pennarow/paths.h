@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Joining a folder and a file name, and a folder without its trailing separator, by the
