@@ -19,6 +19,8 @@ namespace pennarow::cli {
 struct ShowOptions {
     Format format = Format::Human;
     bool recursive = false;
+    bool byteOrderMark = false; // CSV only; on Windows also unasked for an empty file
+
     std::vector<std::string> paths;
 };
 int RunShow(const ShowOptions& options, Output& out, Output& err);
