@@ -60,6 +60,11 @@ QString NoInfoBlockText(const QString& file) {
         .arg(file);
 }
 
+QString SavedStatusText(const QString& fileName, const QString& checker) {
+    const QString saved = QStringLiteral("Saved %1").arg(fileName);
+    return checker.isEmpty() ? saved : saved + QStringLiteral(" \u2014 ") + checker;
+}
+
 namespace {
 
 QString Why(ReadBackReason reason) {

@@ -26,6 +26,10 @@ QString NoFileSelectedText();
 QString NotShownTrackText(const QString& file);
 QString NoInfoBlockText(const QString& file);
 
+// The status line after a save: the file's name, and what the checker hand-off said when it
+// said anything.
+QString SavedStatusText(const QString& fileName, const QString& checker);
+
 // Before a save that would not read back as the boxes show it.
 QString ReadBackWarningText(const ReadBackProblems& problems);
 

@@ -51,10 +51,17 @@ void CommandsTest::saveWritesTheBoxesAndKeepsTheRestOfTheFile() {
     QCOMPARE(after.substr(0, kBlockSize), block);
     QCOMPARE(f.launcher.launches, (std::vector<Launch>{{f.app, f.tracks, "Monza.dat"}}));
     QVERIFY(f.sink.asked.empty());
+    // The status line says what happened, the checker's part as the hand-off put it.
+    QCOMPARE(w.statusText(), QStringLiteral(u"Saved Monza.dat \u2014 Check.exe started"));
+    auto* status = f.control<QWidget>("lblStatus");
+    QVERIFY(status->isVisible());
+    QVERIFY(w.rect().contains(status->geometry()));
+    f.launcher.outcome.clear();
 
     // Saving again unedited gives the same bytes, the description's line breaks included.
     f.click("cmdSave");
     QCOMPARE(ReadBytes(file), after);
+    QCOMPARE(w.statusText(), QStringLiteral("Saved Monza.dat"));
 
     // An edited description gets Windows line breaks.
     f.control<QPlainTextEdit>("txtMisc")->setPlainText(QStringLiteral("one\ntwo"));
@@ -256,6 +263,7 @@ void CommandsTest::tooLongSaveChangesNothing() {
     const std::string before = ReadBytes(file);
     f.open();
     f.clickFile(QStringLiteral("Monza.dat"));
+    f.window->showStatus(QStringLiteral("Saved Monza.dat"));
 
     TrackInfo fits = MonzaInfo();
     fits.Desc.clear();
@@ -273,6 +281,7 @@ void CommandsTest::tooLongSaveChangesNothing() {
     QCOMPARE(f.text("txtMisc"), desc);
     QCOMPARE(f.sink.shown.back().cursor, Qt::WaitCursor);
     QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(f.window->statusText().isEmpty()); // no word of an earlier save stays
 
     // One character less fills the block exactly; the fields after the description then lie
     // past the reader's reach.
