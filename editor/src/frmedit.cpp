@@ -437,8 +437,9 @@ bool frmEdit::save(const fs::path& folder, const fs::path& fileName) {
 
 bool frmEdit::readBackAccepted(const TrackInfo& info) {
     const ReadBackProblems problems = edit_->readBackProblems(info);
-    return problems.lines.empty() ||
-           sink_->ask(this, MessageIcon::Warning, ReadBackWarningText(problems),
+    const std::vector<QString> values = edit_->valueProblems(info);
+    return (problems.lines.empty() && values.empty()) ||
+           sink_->ask(this, MessageIcon::Warning, SaveWarningText(values, problems),
                       {Answer::SaveAnyway, Answer::Cancel}) == Answer::SaveAnyway;
 }
 

@@ -30,8 +30,9 @@ QString NoInfoBlockText(const QString& file);
 // said anything.
 QString SavedStatusText(const QString& fileName, const QString& checker);
 
-// Before a save that would not read back as the boxes show it.
-QString ReadBackWarningText(const ReadBackProblems& problems);
+// Before a save that would not read back as the boxes show it, or whose values are not what
+// their labels ask for (`values`, one line each); either part may be empty.
+QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems);
 
 // Before something that would drop the boxes' unsaved edits of `file`.
 QString UnsavedEditsText(const QString& file);

@@ -218,6 +218,25 @@ void CommandsTest::saveThatWouldNotReadBackAsksFirst_data() {
                        QStringLiteral("Qual Time: \"\" (it lies past character 1000"),
                        QStringLiteral("With 184 characters fewer in Misc Text, every field")}
         << QString::fromLatin1(MonzaInfo().Name.c_str());
+    // Values the labels do not allow are warned about in the same box, and never refused.
+    QTest::newRow("laps outside the label's range")
+        << QByteArray("txtLaps") << QStringLiteral("200")
+        << QStringList{QStringLiteral("Laps 200 is outside 3-126 that the label gives")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
+    QTest::newRow("tyre wear that is no number")
+        << QByteArray("txtWare") << QStringLiteral("2e4")
+        << QStringList{QStringLiteral("Tyre ware \"2e4\" is not a number in 14848-37887 that "
+                                      "the label gives")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
+    QTest::newRow("a year that is not digits")
+        << QByteArray("txtYear") << QStringLiteral("98/9")
+        << QStringList{QStringLiteral("Year \"98/9\" is not digits only")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
+    QTest::newRow("a lap time not of the form m:ss.f")
+        << QByteArray("txtRLap") << QStringLiteral("1:21,046")
+        << QStringList{QStringLiteral("Race Time \"1:21,046\" is not a lap time of the form "
+                                      "minutes:seconds.fraction (1:21.046)")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
 }
 
 void CommandsTest::saveThatWouldNotReadBackAsksFirst() {
