@@ -135,6 +135,10 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     AddFieldOption(*setCommand, setFields)->required();
     setCommand->add_flag("--dry-run", set.dryRun, "Print what would change; write nothing.");
     AddForce(*setCommand, set.force, "instead of refusing the file.");
+    setCommand->add_flag("--check", set.check,
+                         "Refuse values outside what the window's labels give (Laps 3-126, "
+                         "LengthMeters 0-9999, Tyre 14848-37887, Year and Slot digits, lap "
+                         "times as 1:21.046) before any file is written.");
     setCommand->add_option("FILE", set.files, "Track files.")->required();
 
     ImportOptions import;

@@ -29,6 +29,7 @@ struct SetOptions {
     std::vector<FieldChange> changes;
     bool dryRun = false;
     bool force = false;
+    bool check = false; // values outside what the window's labels give are refused
     std::vector<std::string> files;
 };
 int RunSet(const SetOptions& options, Output& out, Output& err);

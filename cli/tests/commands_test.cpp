@@ -264,6 +264,29 @@ TEST(Set, DryRunPrintsTheChangesAndWritesNothing) {
     EXPECT_TRUE(Holds(pack.root / "b.DAT", TrackBytes(Second())));
 }
 
+TEST(Set, CheckRefusesValuesTheLabelsDoNotAllowBeforeAnyWrite) {
+    Pack pack;
+    const CliRun run = Cli({"set", "--check", "--field", "Laps=200", "--field", "Year=98/99",
+                            "--field", "LapRecord=1:21.046", pack.Path("a.dat"),
+                            pack.Path("b.DAT")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pennarow-cli: --check: Laps 200 is outside 3-126\n"
+                       "pennarow-cli: --check: Year \"98/99\" is not digits only\n"
+                       "pennarow-cli: nothing was written\n");
+    EXPECT_TRUE(Holds(pack.root / "a.dat", TrackBytes(Sample())));
+    EXPECT_TRUE(Holds(pack.root / "b.DAT", TrackBytes(Second())));
+
+    // Values that pass are written as without --check; without it nothing is checked.
+    EXPECT_EQ(Cli({"set", "--check", "--field", "Laps=126", pack.Path("a.dat")}).status, 0);
+    EXPECT_EQ(Cli({"set", "--field", "Laps=200", pack.Path("b.DAT")}).status, 0);
+    TrackInfo a = Sample();
+    a.Laps = "126";
+    TrackInfo b = Second();
+    b.Laps = "200";
+    EXPECT_TRUE(Holds(pack.root / "a.dat", TrackBytes(a)));
+    EXPECT_TRUE(Holds(pack.root / "b.DAT", TrackBytes(b)));
+}
+
 // show, an edit of one value, import: exactly that value changes, in that file only.
 void RoundTrip(const std::vector<std::string>& format, const std::string& tableName,
                const std::string& from, const std::string& to) {
