@@ -20,6 +20,8 @@ namespace pennarow::cli {
 struct ShowOptions {
     Format format = Format::Human;
     bool recursive = false;
+    bool byteOrderMark = false; // CSV only; on Windows also unasked for an empty file
+
     std::vector<std::string> paths;
 };
 int RunShow(const ShowOptions& options, Output& out, Output& err);
@@ -35,6 +37,7 @@ struct SetOptions {
     JournalOptions journal;
     bool dryRun = false;
     bool force = false;
+    bool check = false; // values outside what the window's labels give are refused
     std::vector<std::string> files;
 };
 int RunSet(const SetOptions& options, Output& out, Output& err);
