@@ -42,9 +42,10 @@ bool HasMagic(std::string_view fileStart) {
                       [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
 }
 
-ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath) {
+ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath, std::string* block) {
     ReadResult result;
-    detail::PrefixRead prefix = detail::ReadPrefix(trackFilePath, kReadSize);
+    detail::PrefixRead prefix =
+        detail::ReadPrefix(trackFilePath, block != nullptr ? kBlockSize : kReadSize);
     if (prefix.error) {
         result.outcome = ReadOutcome::ReadFailed;
         result.error = prefix.error;
@@ -56,6 +57,8 @@ ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath) {
     }
     result.outcome = ReadOutcome::Supported;
     result.info = WalkBlock(prefix.bytes);
+    if (block != nullptr)
+        *block = std::move(prefix.bytes);
     return result;
 }
 
