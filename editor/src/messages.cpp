@@ -81,6 +81,10 @@ QString Why(ReadBackReason reason) {
 
 } // namespace
 
+QString ReadBackWhy(ReadBackReason reason) {
+    return Why(reason);
+}
+
 QString ReadBackWarningText(const ReadBackProblems& problems) {
     QString text = QStringLiteral("After this save, Pennarow would read these fields back "
                                   "differently from what the boxes show:\n");

@@ -28,6 +28,8 @@ QString NoInfoBlockText(const QString& file);
 
 // Before a save that would not read back as the boxes show it.
 QString ReadBackWarningText(const ReadBackProblems& problems);
+// Why a field would not read back, as those warnings say it ("a \"|\" in it ends it there").
+QString ReadBackWhy(ReadBackReason reason);
 
 // Before something that would drop the boxes' unsaved edits of `file`.
 QString UnsavedEditsText(const QString& file);
