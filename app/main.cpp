@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starts Pennarow: one window, on the file or folder the command line names if it names one.
-// Qt's own options still apply; --version and --help are ours.
+// Starts Pennarow: one window, on the file or folder the command line names if it names one,
+// or with --table the pack window on a folder. Qt's own options still apply; --version,
+// --help and --table are ours.
 
 #include "exit_when_shown.h"
 #include "font_warmup.h"
 
 #include <pennarow/frmedit.h>
+#include <pennarow/pack_window.h>
 #include <pennarow/png_icon.h>
 #include <pennarow/version.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QTimer>
 
@@ -58,6 +62,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("path"),
         QStringLiteral("A track file to open, or a folder to open the lists on."),
         QStringLiteral("[FILE|FOLDER]"));
+    const QCommandLineOption tableOption(
+        QStringLiteral("table"),
+        QStringLiteral("Open every track of FOLDER as one table to sort, filter and edit many "
+                       "at a time; without a FOLDER, asks for one."));
+    parser.addOption(tableOption);
     parser.process(app);
     const QStringList paths = parser.positionalArguments();
     if (paths.size() > 1) {
@@ -71,6 +80,24 @@ int main(int argc, char* argv[]) {
         pennarow::PngIcon(QStringLiteral(":/icons/pennarow-%1.png"), {16, 32, 48, 64}));
 
     pennarow::frmEdit w;
+    if (parser.isSet(tableOption)) {
+        // The editor window stays hidden until a track is opened from the table.
+        std::filesystem::path folder;
+        if (!paths.isEmpty()) {
+            folder = ArgumentPath(paths.front(), argc, argv);
+        } else {
+            const QString chosen = QFileDialog::getExistingDirectory(
+                nullptr, QStringLiteral("Edit all tracks in a folder as a table"),
+                QDir::homePath());
+            if (chosen.isEmpty())
+                return 0;
+            folder = ArgumentPath(chosen, argc, argv);
+        }
+        pennarow::PackWindow* pack = w.openPackWindow(folder);
+        if (pennarow::ExitWhenShownWanted())
+            new pennarow::ExitWhenShown(*pack);
+        return app.exec();
+    }
     if (pennarow::ExitWhenShownWanted())
         new pennarow::ExitWhenShown(w);
     w.show();
