@@ -52,7 +52,11 @@ void PackLoader::join() {
 void PackLoader::start(const fs::path& folder, bool recursive) {
     join();
     shared_ = std::make_unique<Shared>();
-    thread_ = std::thread(&PackLoader::Work, std::ref(*shared_), folder, recursive);
+    thread_ = std::thread([this, &shared = *shared_, folder, recursive] {
+        Work(shared, folder, recursive);
+        // The last batch at once rather than at the next tick.
+        QMetaObject::invokeMethod(this, &PackLoader::poll, Qt::QueuedConnection);
+    });
     timer_.start();
 }
 
