@@ -67,7 +67,7 @@ public:
 
 class NoChecker final : public pennarow::CheckerLauncher {
 public:
-    void launch(const fs::path&, const fs::path&, const fs::path&) override {}
+    QString launch(const fs::path&, const fs::path&, const fs::path&) override { return {}; }
     void removeScript(const fs::path&) override {}
 };
 

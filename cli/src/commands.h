@@ -19,6 +19,8 @@ namespace pennarow::cli {
 struct ShowOptions {
     Format format = Format::Human;
     bool recursive = false;
+    bool byteOrderMark = false; // CSV only; on Windows also unasked for an empty file
+
     std::vector<std::string> paths;
 };
 int RunShow(const ShowOptions& options, Output& out, Output& err);
@@ -27,6 +29,7 @@ struct SetOptions {
     std::vector<FieldChange> changes;
     bool dryRun = false;
     bool force = false;
+    bool check = false; // values outside what the window's labels give are refused
     std::vector<std::string> files;
 };
 int RunSet(const SetOptions& options, Output& out, Output& err);

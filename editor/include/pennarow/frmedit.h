@@ -22,6 +22,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -85,6 +86,11 @@ public:
     // Ctrl+T). The window shares this one's messages and checker; a track opened from it
     // shows here. It closes with this window.
     PackWindow* openPackWindow(const std::filesystem::path& folder);
+
+    // Shows one line of news in the status line below the frames, such as what a save did,
+    // until the next one; what must be acknowledged still goes to a message box.
+    void showStatus(const QString& text);
+    QString statusText() const;
 
     void setVisible(bool visible) override;
 
@@ -154,6 +160,7 @@ private:
     QLineEdit* txtSlot = nullptr;
     QLineEdit* lblAuthor = nullptr;
     QPlainTextEdit* txtMisc = nullptr;
+    QLabel* lblStatus = nullptr;
 
     std::unique_ptr<MessageSink> ownSink_;
     MessageSink* sink_;
