@@ -32,6 +32,7 @@ PackFilePlan PlanPackFile(const TrackInfo& current, const std::vector<FieldChang
     });
     if (result.readBack.mismatches.empty())
         result.readBack.descShrink = 0;
+    result.values = CheckValues(result.plan.next, result.plan.changed);
     return result;
 }
 

@@ -20,7 +20,16 @@ TEST(PackPlan, WritesOnlyTheEditedFieldsAndListsWhatWouldNotReadBack) {
     TrackInfo expected = current;
     expected.Author = "Bo";
     EXPECT_EQ(plan.plan.next, expected);
+    EXPECT_FALSE(plan.warns());
+
+    // Values that are not what their labels ask for are warnings, each by its field.
+    plan = PlanPackFile(current, {{Field::Slot, "x"}, {Field::Tyre, "99"}});
+    ASSERT_EQ(plan.plan.outcome, PlanOutcome::Write);
+    ASSERT_EQ(plan.values.size(), 2U);
+    EXPECT_EQ(plan.values[0].field, Field::Slot);
+    EXPECT_EQ(plan.values[1].problem, ValueProblem::OutOfRange);
     EXPECT_TRUE(plan.readBack.readsBack());
+    EXPECT_TRUE(plan.warns());
 
     // A character the code page lacks and a bar go through, and are listed, each by its field.
     plan = PlanPackFile(current, {{Field::Name, "\xC4\x80"}, {Field::Event, "a|b"}});

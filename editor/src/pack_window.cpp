@@ -14,12 +14,14 @@
 #include "track_edit.h"
 #include "wait_cursor.h"
 
+#include <pennarow/batch_write.h>
 #include <pennarow/codepage.h>
 #include <pennarow/format.h>
 #include <pennarow/info_block.h>
 #include <pennarow/pack_plan.h>
 #include <pennarow/paths.h>
 #include <pennarow/track_file.h>
+#include <pennarow/value_check.h>
 
 #include <QAction>
 #include <QApplication>
@@ -138,6 +140,10 @@ void PackWindow::init() {
 
 void PackWindow::setAppFolder(const fs::path& folder) {
     appFolder_ = folder;
+}
+
+void PackWindow::setJournalFolder(const fs::path& folder) {
+    journalFolder_ = folder;
 }
 
 void PackWindow::createControls() {
@@ -470,18 +476,31 @@ QString ChangedOnDiskText(const std::vector<QString>& files) {
     return text;
 }
 
-QString PackReadBackText(const std::vector<const SaveItem*>& items) {
-    QString text = QStringLiteral("After this save, Pennarow would read these fields back "
-                                  "differently from what the table shows:\n");
+// One warning for every file that would not read back as the table shows it, or whose edited
+// values are not what their labels ask for.
+QString PackSaveWarningText(const std::vector<const SaveItem*>& items) {
+    QString text = QStringLiteral("Before saving, look at these fields: their values are not "
+                                  "what their labels ask for, or Pennarow would read them back "
+                                  "differently from what the table shows.\n");
     std::size_t listed = 0;
     for (const SaveItem* item : items) {
         if (listed++ == kListedFiles)
             break;
         text += QLatin1Char('\n') + item->shown + QLatin1Char(':');
+        for (const ValueWarning& warning : item->plan.values) {
+            const std::string_view box = FieldBoxName(warning.field);
+            const QString words =
+                BoxLabelWords(QLatin1String(box.data(), static_cast<qsizetype>(box.size())));
+            const QString value = BoxTextFromField(FieldValue(item->plan.plan.next, warning.field), 0);
+            text += QStringLiteral("\n    ") +
+                    QString::fromStdString(ValueProblemText(warning.problem, warning.field,
+                                                            words.toStdString(),
+                                                            value.toStdString(), true));
+        }
         for (const FieldMismatch& m : item->plan.readBack.mismatches) {
             const QString readBack = m.field == Field::Desc ? MultiLineTextFromField(m.readBack)
                                                             : BoxTextFromField(m.readBack, 0);
-            text += QStringLiteral("\n    %1: \"%2\" (%3)")
+            text += QStringLiteral("\n    %1 would read back as \"%2\" (%3)")
                         .arg(FieldLabel(m.field), Elided(readBack), ReadBackWhy(m.reason));
         }
         if (item->plan.readBack.descShrink > 0)
@@ -492,6 +511,12 @@ QString PackReadBackText(const std::vector<const SaveItem*>& items) {
     }
     text += MoreFiles(items.size() - std::min(items.size(), kListedFiles));
     return text;
+}
+
+std::string PaddedBlock(const TrackInfo& info) {
+    std::string block = ComposeBlock(info);
+    block.resize(kBlockSize, '\0');
+    return block;
 }
 
 } // namespace
@@ -516,12 +541,12 @@ bool PackWindow::save() {
     const auto refuse = [&outcomes](const QString& file, const std::string& reason) {
         outcomes.push_back({file.toStdString(), PackFileResult::Refused, reason});
     };
+    // Each file is read again first: it may have changed or gone since the table read it.
     std::vector<SaveItem> items;
     std::vector<QString> changedOnDisk;
     for (const std::size_t track : edited) {
         const PackTrack& t = model_->track(track);
         SaveItem item{track, folder_ / t.file, DisplayName(t.file), model_->changes(track), {}, {}};
-        // The file may have changed or gone since the table read it.
         ReadResult read = ReadTrackInfo(item.path);
         if (read.outcome == ReadOutcome::NotSupported) {
             refuse(item.shown, "it no longer begins with a track info block");
@@ -541,8 +566,8 @@ bool PackWindow::save() {
                    {Answer::SaveAnyway, Answer::Cancel}) != Answer::SaveAnyway)
         return false;
 
-    std::vector<SaveItem*> writes;
-    std::vector<const SaveItem*> problems;
+    std::vector<const SaveItem*> writes;
+    std::vector<const SaveItem*> warned;
     for (SaveItem& item : items) {
         item.plan = PlanPackFile(item.current, item.changes);
         switch (item.plan.plan.outcome) {
@@ -554,13 +579,13 @@ bool PackWindow::save() {
             break;
         case PlanOutcome::Write:
             writes.push_back(&item);
-            if (!item.plan.readBack.readsBack())
-                problems.push_back(&item);
+            if (item.plan.warns())
+                warned.push_back(&item);
             break;
         }
     }
-    if (!problems.empty() &&
-        sink_->ask(this, MessageIcon::Warning, PackReadBackText(problems),
+    if (!warned.empty() &&
+        sink_->ask(this, MessageIcon::Warning, PackSaveWarningText(warned),
                    {Answer::SaveAnyway, Answer::Cancel}) != Answer::SaveAnyway)
         return false;
 
@@ -568,27 +593,51 @@ bool PackWindow::save() {
         if (item.plan.plan.outcome == PlanOutcome::Unchanged)
             model_->setSaved(item.track, item.current);
     }
-    for (const SaveItem* item : writes) {
-        const WriteResult written = WriteTrackInfo(item->path, item->plan.plan.next);
-        switch (written.outcome) {
-        case WriteOutcome::Written:
-            break;
-        case WriteOutcome::TooLong:
-            refuse(item->shown, "the info block would be " + std::to_string(written.length) +
-                                    " characters long; it may hold at most " +
-                                    std::to_string(kBlockSize));
-            continue;
-        case WriteOutcome::WriteFailed:
-            refuse(item->shown, "cannot be written: " + ReasonText(written.error).toStdString());
-            continue;
-        case WriteOutcome::NotSupported:
-            refuse(item->shown, "it no longer begins with a track info block");
+    // One batch, so that the whole save is one journal entry and one undo. Each file is
+    // written only while it still holds what the plan was made from.
+    std::vector<BatchTrack> batch;
+    for (const SaveItem* item : writes)
+        batch.push_back({item->path, std::nullopt});
+    const TrackPlanner planner = [&writes](std::size_t index, std::string_view current) {
+        const SaveItem& item = *writes[index];
+        TrackPlan plan;
+        if (WalkBlock(current.substr(0, std::min(current.size(), kReadSize))) != item.current) {
+            plan.verdict = PlanVerdict::Refuse;
+            plan.reason = "it changed on disk while it was being saved";
+            return plan;
+        }
+        plan.verdict = PlanVerdict::Write;
+        plan.bytes = PaddedBlock(item.plan.plan.next);
+        return plan;
+    };
+    BatchOptions options;
+    options.command = "Save in the table of " + DisplayName(folder_).toStdString();
+    options.journalFolder = journalFolder_;
+    const BatchResult result = WriteBatch(batch, planner, options);
+    if (result.outcome == BatchOutcome::JournalFailed) {
+        message(MessageIcon::Error,
+                QStringLiteral("Nothing was saved: the record that lets a save be undone "
+                               "cannot be written.\n\n%1")
+                    .arg(ReasonText(result.journalError)));
+        return false;
+    }
+    std::vector<QString> checker;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const SaveItem& item = *writes[i];
+        const TrackReport& report = result.tracks[i];
+        if (report.outcome != TrackOutcome::Written) {
+            refuse(item.shown, report.outcome == TrackOutcome::Refused
+                                   ? report.reason
+                                   : DescribeTrackOutcome(report));
             continue;
         }
-        outcomes.push_back({item->shown.toStdString(), PackFileResult::Saved, {}});
-        launcher_->launch(appFolder_, FolderWithoutSeparator(item->path.parent_path().native()),
-                          item->path.filename());
-        model_->setSaved(item->track, WalkBlock(ComposeBlock(item->plan.plan.next)));
+        outcomes.push_back({item.shown.toStdString(), PackFileResult::Saved, {}});
+        const QString started =
+            launcher_->launch(appFolder_, FolderWithoutSeparator(item.path.parent_path().native()),
+                              item.path.filename());
+        if (!started.isEmpty() && std::find(checker.begin(), checker.end(), started) == checker.end())
+            checker.push_back(started);
+        model_->setSaved(item.track, WalkBlock(ComposeBlock(item.plan.plan.next)));
     }
     // What was saved is undone through the journal, not through edits that no longer stand.
     model_->undoStack()->clear();
@@ -596,8 +645,10 @@ bool PackWindow::save() {
     const bool refused = std::any_of(outcomes.begin(), outcomes.end(), [](const auto& o) {
         return o.result == PackFileResult::Refused;
     });
-    message(refused ? MessageIcon::Warning : MessageIcon::Information,
-            QString::fromStdString(PackSaveSummary(outcomes)) + QLatin1Char('.'));
+    QString summary = QString::fromStdString(PackSaveSummary(outcomes)) + QLatin1Char('.');
+    for (const QString& text : checker)
+        summary += QLatin1Char(' ') + text + QLatin1Char('.');
+    message(refused ? MessageIcon::Warning : MessageIcon::Information, summary);
     return !model_->edited();
 }
 

@@ -5,7 +5,9 @@
 #include "pack_model.h"
 #include "window_fixture.h"
 
+#include <pennarow/batch_write.h>
 #include <pennarow/format.h>
+#include <pennarow/journal.h>
 #include <pennarow/pack_window.h>
 
 #include <QAction>
@@ -40,6 +42,7 @@ public:
     PackWindow& openPack() {
         pack = std::make_unique<PackWindow>(sink, launcher);
         pack->setAppFolder(app);
+        pack->setJournalFolder(app / "journal");
         pack->show();
         if (!QTest::qWaitForWindowExposed(pack.get()))
             qFatal("The pack window was not shown");
@@ -144,16 +147,28 @@ private slots:
         }
         QCOMPARE(ReadBytes(f.tracks / "c.dat"), untouched);
         QCOMPARE(ReadBytes(f.tracks / "bad.dat"), std::string("not a track at all"));
-        QCOMPARE(f.lastMessage(), QStringLiteral("3 saved."));
+        QCOMPARE(f.lastMessage(), QStringLiteral("3 saved. Check.exe started."));
         QVERIFY(f.sink.asked.empty());
         QCOMPARE(f.launcher.launches.size(), std::size_t(3));
         QCOMPARE(f.launcher.launches.front(), (Launch{f.app, f.tracks, "a.dat"}));
         QVERIFY(!pack.isWindowModified());
         QVERIFY(!f.model().isEdited(f.model().index(f.rowOf("a.dat"), kAuthor)));
         QCOMPARE(f.model().undoStack()->count(), 0);
+        // One journal entry for the whole save, so that one undo takes it all back.
+        Journal::OpenResult journal = Journal::Open(f.app / "journal");
+        std::vector<JournalEntry> entries;
+        QVERIFY(!journal.journal.Read(entries));
+        QCOMPARE(entries.size(), std::size_t(1));
+        QCOMPARE(entries.front().tracks.size(), std::size_t(3));
+        QVERIFY(!UndoEntry(entries.front(), [&] {
+                     BatchOptions options;
+                     options.journalFolder = f.app / "journal";
+                     return options;
+                 }()).tracks.empty());
+        QCOMPARE(ReadBytes(f.tracks / "d.dat"), TrackBytes(Named("d")));
     }
 
-    void oneWarningForEveryFileThatWouldNotReadBackAndTooLongRefusedAlone() {
+    void oneWarningForEveryFileThatWouldNotReadBackOrBreaksItsRangeAndTooLongRefusedAlone() {
         PackFixture f;
         f.openPack();
         PackModel& model = f.model();
@@ -163,17 +178,22 @@ private slots:
         QVERIFY(model.setData(model.index(f.rowOf("c.dat"), PackModel::FieldColumn(Field::Desc)),
                               QString(4000, QLatin1Char('d'))));
         QVERIFY(model.setData(model.index(f.rowOf("d.dat"), kName), QStringLiteral("Dee")));
+        QVERIFY(model.setData(model.index(f.rowOf("d.dat"), PackModel::FieldColumn(Field::Laps)),
+                              QStringLiteral("200")));
         const std::string before = ReadBytes(f.tracks / "a.dat");
 
         // Cancel: nothing is written.
         QVERIFY(!f.pack->save());
         QCOMPARE(f.sink.asked.size(), std::size_t(1));
         const QString warning = f.sink.asked.front().text;
-        QVERIFY2(warning.contains(QStringLiteral("a.dat:\n    Track Name: \"A\"")),
+        QVERIFY2(warning.contains(QStringLiteral("a.dat:\n    Track Name would read back as \"A\"")),
                  qPrintable(warning));
-        QVERIFY2(warning.contains(QStringLiteral("b.dat:\n    Track Name: \"Caf?\"")),
+        QVERIFY2(warning.contains(QStringLiteral("b.dat:\n    Track Name would read back as "
+                                                 "\"Caf?\"")),
                  qPrintable(warning));
-        QVERIFY(!warning.contains(QStringLiteral("d.dat")));
+        QVERIFY2(warning.contains(QStringLiteral("d.dat:\n    Laps 200 is outside 3-126")),
+                 qPrintable(warning));
+        QVERIFY(!warning.contains(QStringLiteral("c.dat")));
         QCOMPARE(ReadBytes(f.tracks / "a.dat"), before);
         QVERIFY(f.launcher.launches.empty());
 

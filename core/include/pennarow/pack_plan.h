@@ -9,6 +9,7 @@
 #include <pennarow/read_back.h>
 #include <pennarow/set_plan.h>
 #include <pennarow/track_info.h>
+#include <pennarow/value_check.h>
 
 #include <cstddef>
 #include <string>
@@ -25,6 +26,11 @@ struct PackFilePlan {
     // reader's reach. A lap time typed as "None Entered" is meant to read back empty and is
     // not listed.
     ReadBackReport readBack;
+    // For Write: the edited values that are not what their labels ask for (Laps 3-126, ...).
+    std::vector<ValueWarning> values;
+
+    // Whether the user is to be asked before this file is written.
+    bool warns() const { return !readBack.readsBack() || !values.empty(); }
 };
 
 PackFilePlan PlanPackFile(const TrackInfo& current, const std::vector<FieldChange>& changes);

@@ -48,6 +48,9 @@ public:
 
     // The folder that holds the program (where the checker's script is written).
     void setAppFolder(const std::filesystem::path& folder);
+    // Where saves are journaled, so that they can be undone; empty (the default) for the
+    // user's own journal.
+    void setJournalFolder(const std::filesystem::path& folder);
 
     // Empties the table and reads the folder's tracks (with its subfolders' when "Include
     // subfolders" is ticked) on another thread; loaded() follows. Unsaved edits are asked
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<CheckerLauncher> ownLauncher_;
     CheckerLauncher* launcher_;
     std::filesystem::path appFolder_;
+    std::filesystem::path journalFolder_;
     std::filesystem::path folder_;
     PackModel* model_ = nullptr;
     PackLoader* loader_ = nullptr;
