@@ -58,6 +58,8 @@ QString UndoJournalFailedText(const QString& folder, const QString& reason);
 // At start: tracks a save that did not finish had left half-written, now repaired, and those
 // left alone.
 QString RecoveredText(const std::vector<QString>& repaired, const std::vector<QString>& left);
+// Why a field would not read back, as those warnings say it ("a \"|\" in it ends it there").
+QString ReadBackWhy(ReadBackReason reason);
 
 // Before something that would drop the boxes' unsaved edits of `file`.
 QString UnsavedEditsText(const QString& file);
