@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,15 +21,16 @@ TEST(WindowsScript, FiveLinesEndedByCrLf) {
     EXPECT_EQ(Script("D:\\Games\\ZQ3 Tracks", "C:\\Users\\me\\Pennarow\\$$AA$$.exe", "my track.dat"),
               "D:\r\n"
               "cd\\\r\n"
-              "cd \"D:\\Games\\ZQ3 Tracks\" || exit /b 1\r\n"
-              "\"C:\\Users\\me\\Pennarow\\$$AA$$.exe\" my track.dat\r\n"
+              "cd \"D:\\Games\\ZQ3 Tracks\"\r\n"
+              "if not errorlevel 1 \"C:\\Users\\me\\Pennarow\\$$AA$$.exe\" my track.dat\r\n"
               "del \"C:\\Users\\me\\Pennarow\\$$AA$$.exe\"\r\n");
 }
 
 TEST(WindowsScript, DriveRootIsChangedToByTheDriveAlone) {
     EXPECT_EQ(Script("C:", "C:\\P\\$$AA$$.exe", "Oval.dat"), "C:\r\n"
                                                              "cd\\\r\n"
-                                                             "cd \"C:\" || exit /b 1\r\n"
+                                                             "cd \"C:\"\r\n"
+                                                             "if not errorlevel 1 "
                                                              "\"C:\\P\\$$AA$$.exe\" Oval.dat\r\n"
                                                              "del \"C:\\P\\$$AA$$.exe\"\r\n");
 }
@@ -38,8 +41,8 @@ TEST(WindowsScript, NamesAreEscapedForTheInterpreter) {
                      "b&mkdir x&(1)^%OS%|<>;,=!'.dat"),
               "C:\r\n"
               "cd\\\r\n"
-              "cd \"C:\\Tracks & Mods (%%OS%%) ^\" || exit /b 1\r\n"
-              "\"C:\\a&b %%x%%\\$$AA$$.exe\" b^&mkdir x^&^(1^)^^%%OS%%^|^<^>;,=!'.dat\r\n"
+              "cd \"C:\\Tracks & Mods (%%OS%%) ^\"\r\n"
+              "if not errorlevel 1 \"C:\\a&b %%x%%\\$$AA$$.exe\" b^&mkdir x^&^(1^)^^%%OS%%^|^<^>;,=!'.dat\r\n"
               "del \"C:\\a&b %%x%%\\$$AA$$.exe\"\r\n");
 }
 
@@ -47,6 +50,21 @@ TEST(WindowsScript, WideCharactersWhoseLowByteIsSpecialStayAsTheyAre) {
     // U+2026 and U+FF06 end in 0x26, the byte of "&".
     EXPECT_EQ(EscapeForBatch<wchar_t>(L"\u2026\uff06&"), L"\u2026\uff06^&");
     EXPECT_EQ(EscapeForBatch<char>("Pist\xe9s \xa6"), "Pist\xe9s \xa6");
+}
+
+// Parts the console code page cannot spell (here: anything but ASCII) take their 8.3 names.
+TEST(SpellablePath, ReplacesOnlyThePartsThatNeedIt) {
+    const auto ascii = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    EXPECT_EQ(SpellablePath<char>("C:\\Games\\Pist\xe9s\\Oval.dat", "C:\\GAMES\\PISTS~1\\OVAL.DAT",
+                                  ascii),
+              "C:\\Games\\PISTS~1\\Oval.dat");
+    EXPECT_EQ(SpellablePath<char>("C:\\Games", "C:\\GAMES", ascii), "C:\\Games");
+    // A volume without 8.3 names gives the long name back.
+    EXPECT_EQ(SpellablePath<char>("D:\\Pist\xe9s", "D:\\Pist\xe9s", ascii), std::nullopt);
+    EXPECT_EQ(SpellablePath<char>("D:\\a\\Pist\xe9s", "D:\\PISTS~1", ascii), std::nullopt);
 }
 
 TEST(ShellQuote, SingleQuotesEverythingAndEscapesQuotes) {

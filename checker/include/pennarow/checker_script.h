@@ -6,6 +6,7 @@
 // the same steps. Pure functions, so that both can be tested on any machine.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,10 +47,10 @@ template <class Char> std::basic_string<Char> QuoteForBatch(std::basic_string_vi
 }
 
 // The five batch lines, each ended by CR LF: make the folder's drive current, go to its root,
-// go to the folder (and end the script there when that fails, so the checker never runs
-// elsewhere), run the copy on the bare file name and delete the copy. The copy is named by its
-// full path; the file name follows it unquoted, so the checker's argument text is the name
-// exactly as it is.
+// go to the folder, run the copy on the bare file name unless changing the drive or the folder
+// failed (both set ERRORLEVEL, which nothing before them has set), and delete the copy. The
+// copy is named by its full path; the file name follows it unquoted, so the checker's argument
+// text is the name exactly as it is.
 template <class Char>
 std::basic_string<Char> ComposeWindowsScript(std::basic_string_view<Char> trackFolder,
                                              std::basic_string_view<Char> copy,
@@ -61,12 +62,45 @@ std::basic_string<Char> ComposeWindowsScript(std::basic_string_view<Char> trackF
     std::basic_string<Char> script;
     script.append(trackFolder.substr(0, 2)).append(eol);
     script.append(text("cd\\")).append(eol);
-    script.append(text("cd ")).append(QuoteForBatch(trackFolder)).append(text(" || exit /b 1"));
-    script.append(eol);
-    script.append(QuoteForBatch(copy)).append(text(" ")).append(EscapeForBatch(trackFileName));
+    script.append(text("cd ")).append(QuoteForBatch(trackFolder)).append(eol);
+    script.append(text("if not errorlevel 1 ")).append(QuoteForBatch(copy)).append(text(" "));
+    script.append(EscapeForBatch(trackFileName));
     script.append(eol);
     script.append(text("del ")).append(QuoteForBatch(copy)).append(eol);
     return script;
+}
+
+// A path the command interpreter can be given: each of its parts that `spellable` turns down
+// is replaced by the same part of shortPath, its 8.3 name (which is made of the letters of the
+// console code page). Nothing when such a part has no short name of its own: a volume that
+// keeps no 8.3 names gives the long name back.
+template <class Char, class Spellable>
+std::optional<std::basic_string<Char>> SpellablePath(std::basic_string_view<Char> path,
+                                                     std::basic_string_view<Char> shortPath,
+                                                     Spellable spellable) {
+    std::basic_string<Char> result;
+    std::basic_string_view<Char> longRest = path;
+    std::basic_string_view<Char> shortRest = shortPath;
+    for (;;) {
+        const size_t longEnd = longRest.find(Char('\\'));
+        const size_t shortEnd = shortRest.find(Char('\\'));
+        const std::basic_string_view<Char> longPart = longRest.substr(0, longEnd);
+        const std::basic_string_view<Char> shortPart = shortRest.substr(0, shortEnd);
+        if (spellable(longPart))
+            result.append(longPart);
+        else if (shortPart != longPart && spellable(shortPart))
+            result.append(shortPart);
+        else
+            return std::nullopt;
+        if ((longEnd == std::basic_string_view<Char>::npos) !=
+            (shortEnd == std::basic_string_view<Char>::npos))
+            return std::nullopt; // not the same number of parts
+        if (longEnd == std::basic_string_view<Char>::npos)
+            return result;
+        result += Char('\\');
+        longRest.remove_prefix(longEnd + 1);
+        shortRest.remove_prefix(shortEnd + 1);
+    }
 }
 
 // The text as one single-quoted sh word: each ' is written as '\'' so that nothing in it is
