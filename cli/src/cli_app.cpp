@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
+#include "platform.h"
 
 #include <pennarow/info_block.h>
 #include <pennarow/version.h>
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -42,6 +45,39 @@ bool ParseFields(const std::vector<std::string>& arguments, std::vector<FieldCha
         changes.push_back(*change);
     }
     return true;
+}
+
+// Replaces each file argument by the paths it names (see ExpandArgument); reports each that
+// names none and gives how many did not.
+std::size_t ExpandFileArguments(std::vector<std::string>& arguments, Output& err) {
+    std::vector<std::string> paths;
+    std::size_t failed = 0;
+    for (const std::string& argument : arguments) {
+        ExpandedArgument expanded = ExpandArgument(argument);
+        switch (expanded.outcome) {
+        case Expansion::Paths:
+            paths.insert(paths.end(), std::make_move_iterator(expanded.paths.begin()),
+                         std::make_move_iterator(expanded.paths.end()));
+            continue;
+        case Expansion::NoMatch:
+            err.Write("pennarow-cli: " + EscapeControls(argument) +
+                      ": no file or folder matches\n");
+            break;
+        case Expansion::WildcardInFolder:
+            err.Write("pennarow-cli: " + EscapeControls(argument) +
+                      ": wildcards (* and ?) work in the last part of a name only\n");
+            break;
+        }
+        ++failed;
+    }
+    arguments = std::move(paths);
+    return failed;
+}
+
+// A command's status once some of its arguments matched nothing: those count as failed files.
+int WithUnmatched(std::size_t unmatched, const std::function<int()>& run) {
+    const int status = run();
+    return unmatched != 0 && status == 0 ? 1 : status;
 }
 
 CLI::Option* AddFieldOption(CLI::App& command, std::vector<std::string>& fields) {
@@ -83,6 +119,11 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     CLI::Option* csvFlag =
         showCommand->add_flag("--csv", csv, "RFC 4180 CSV with a header row file,Name,Country,...");
     jsonFlag->excludes(csvFlag);
+    showCommand
+        ->add_flag("--bom", show.byteOrderMark,
+                   "Begin the CSV with a UTF-8 byte-order mark, by which spreadsheets know its "
+                   "encoding. On Windows a CSV written into a file has one unasked.")
+        ->needs(csvFlag);
     showCommand->add_flag("-r,--recursive", show.recursive, "Walk the subfolders of folders too.");
     showCommand->add_option("PATH", show.paths, "Track files and folders.")->required();
 
@@ -94,6 +135,10 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     AddFieldOption(*setCommand, setFields)->required();
     setCommand->add_flag("--dry-run", set.dryRun, "Print what would change; write nothing.");
     AddForce(*setCommand, set.force, "instead of refusing the file.");
+    setCommand->add_flag("--check", set.check,
+                         "Refuse values outside what the window's labels give (Laps 3-126, "
+                         "LengthMeters 0-9999, Tyre 14848-37887, Year and Slot digits, lap "
+                         "times as 1:21.046) before any file is written.");
     setCommand->add_option("FILE", set.files, "Track files.")->required();
 
     ImportOptions import;
@@ -118,8 +163,16 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     newCommand->add_option("FILE", made.file, "The file to make.")->required();
 
     std::vector<const char*> argv{"pennarow-cli"};
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
+#ifdef _WIN32
+        // Windows programs take "/?" for help.
+        if (argument == "/?") {
+            argv.push_back("--help");
+            continue;
+        }
+#endif
         argv.push_back(argument.c_str());
+    }
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError& e) {
@@ -135,10 +188,19 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
 
     if (showCommand->parsed()) {
         show.format = json ? Format::Json : csv ? Format::Csv : Format::Human;
-        return RunShow(show, out, err);
+        const std::size_t unmatched = ExpandFileArguments(show.paths, err);
+        if (show.paths.empty())
+            return 1;
+        return WithUnmatched(unmatched, [&] { return RunShow(show, out, err); });
     }
-    if (setCommand->parsed())
-        return ParseFields(setFields, set.changes, err) ? RunSet(set, out, err) : kUsageError;
+    if (setCommand->parsed()) {
+        if (!ParseFields(setFields, set.changes, err))
+            return kUsageError;
+        const std::size_t unmatched = ExpandFileArguments(set.files, err);
+        if (set.files.empty())
+            return 1;
+        return WithUnmatched(unmatched, [&] { return RunSet(set, out, err); });
+    }
     if (importCommand->parsed())
         return RunImport(import, out, err);
     return ParseFields(newFields, made.changes, err) ? RunNew(made, out, err) : kUsageError;

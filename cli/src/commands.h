@@ -5,9 +5,10 @@
 // and its messages to `err`, and gives the exit status: 0 when every file was done, 1 when
 // any was refused or failed (the others are still done).
 
-#include "field_change.h"
-#include "format.h"
 #include "output.h"
+
+#include <pennarow/field_change.h>
+#include <pennarow/format.h>
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,8 @@ namespace pennarow::cli {
 struct ShowOptions {
     Format format = Format::Human;
     bool recursive = false;
+    bool byteOrderMark = false; // CSV only; on Windows also unasked for an empty file
+
     std::vector<std::string> paths;
 };
 int RunShow(const ShowOptions& options, Output& out, Output& err);
@@ -26,6 +29,7 @@ struct SetOptions {
     std::vector<FieldChange> changes;
     bool dryRun = false;
     bool force = false;
+    bool check = false; // values outside what the window's labels give are refused
     std::vector<std::string> files;
 };
 int RunSet(const SetOptions& options, Output& out, Output& err);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
-#include "format.h"
 #include "platform.h"
 #include "report.h"
-#include "set_plan.h"
 #include "table.h"
 
+#include <pennarow/format.h>
+#include <pennarow/set_plan.h>
 #include <pennarow/track_file.h>
+#include <pennarow/value_check.h>
 
 #include <fstream>
 #include <sstream>
@@ -75,6 +76,25 @@ bool EndsWithLower(std::string name, std::string_view suffix) {
 } // namespace
 
 int RunSet(const SetOptions& options, Output& out, Output& err) {
+    if (options.check) {
+        // The values are the same for every file: checked once, before any is touched.
+        bool fine = true;
+        for (const FieldChange& change : options.changes) {
+            const ValueProblem problem = CheckValue(change.field, change.value);
+            if (problem == ValueProblem::None)
+                continue;
+            const std::string_view key = FieldDefOf(change.field).key;
+            err.Write("pennarow-cli: --check: " +
+                      ValueProblemText(problem, change.field, key, EscapeControls(change.value),
+                                       false) +
+                      "\n");
+            fine = false;
+        }
+        if (!fine) {
+            err.Write("pennarow-cli: nothing was written\n");
+            return 1;
+        }
+    }
     Report report(err, options.files.size());
     for (const std::string& file : options.files) {
         ApplyToFile(PathFromText(file), options.changes, options.dryRun, options.force, out,

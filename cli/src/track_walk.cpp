@@ -3,57 +3,9 @@
 
 #include "platform.h"
 
-#include <algorithm>
-
 namespace pennarow::cli {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Entry {
-    fs::path path; // as the listing gives it, the folder joined with the name
-    bool folder = false;
-};
-
-void WalkFolder(const fs::path& folder, bool recursive, const WalkCallbacks& callbacks) {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    std::vector<Entry> entries;
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        // A link to a folder is neither walked nor read as a track.
-        std::error_code typeError;
-        const bool isFolder = it->is_directory(typeError);
-        if (isFolder && (!recursive || it->is_symlink(typeError)))
-            continue;
-        if (isFolder || IsTrackName(it->path()))
-            entries.push_back({it->path(), isFolder});
-    }
-    if (error) {
-        callbacks.folderFailed(folder, error);
-        return;
-    }
-    // The entries share their folder, so comparing whole paths compares their names.
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.path.native() < b.path.native(); });
-    for (const Entry& entry : entries) {
-        if (entry.folder)
-            WalkFolder(entry.path, recursive, callbacks);
-        else
-            callbacks.file(entry.path);
-    }
-}
-
-} // namespace
-
-bool IsTrackName(const fs::path& name) {
-    const fs::path::string_type& text = name.native();
-    if (text.size() < 4)
-        return false;
-    const auto lower = [](auto c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    const auto* end = text.data() + text.size() - 4;
-    return end[0] == '.' && lower(end[1]) == 'd' && lower(end[2]) == 'a' && lower(end[3]) == 't';
-}
 
 void WalkTracks(const std::vector<std::string>& arguments, bool recursive,
                 const WalkCallbacks& callbacks) {
@@ -62,7 +14,7 @@ void WalkTracks(const std::vector<std::string>& arguments, bool recursive,
         std::error_code error;
         // A folder named on the command line is walked even through a link: the user chose it.
         if (fs::is_directory(path, error))
-            WalkFolder(path, recursive, callbacks);
+            WalkTrackFolder(path, recursive, callbacks);
         else
             callbacks.file(path);
     }
