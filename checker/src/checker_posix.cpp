@@ -25,11 +25,12 @@
 #include <random>
 #include <spawn.h>
 #include <string_view>
-#include <variant>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
 
 extern char** environ;
 
@@ -160,9 +161,8 @@ bool FoldersFromHereUpAreSafe(int folder) {
 // can change the folders above it.
 bool NoOtherUserCanChange(int folder) {
     struct stat facts {};
-    return ::fstat(folder, &facts) == 0 && S_ISDIR(facts.st_mode) &&
-           facts.st_uid == ::geteuid() && !OthersMayWrite(facts) &&
-           FoldersFromHereUpAreSafe(folder);
+    return ::fstat(folder, &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == ::geteuid() &&
+           !OthersMayWrite(facts) && FoldersFromHereUpAreSafe(folder);
 }
 
 // The path the kernel knows an open file or folder by, with no link in it, so that the script
@@ -197,11 +197,11 @@ bool TargetFoldersAreSafe(const Checker& checker) {
     const size_t slash = target.rfind('/');
     if (slash == std::string::npos)
         return false;
-    const UniqueHandle folder(
-        ::open(slash == 0 ? "/" : target.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const UniqueHandle folder(::open(slash == 0 ? "/" : target.substr(0, slash).c_str(),
+                                     O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder.valid() &&
-           ::fstatat(folder.get(), target.substr(slash + 1).c_str(), &entry,
-                     AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(folder.get(), target.substr(slash + 1).c_str(), &entry, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
            entry.st_dev == checker.facts.st_dev && entry.st_ino == checker.facts.st_ino &&
            FoldersFromHereUpAreSafe(folder.get());
 }
@@ -350,11 +350,23 @@ private:
     bool keep_ = false;
 };
 
+// A file of that size can be written under the process's file size limit. Checked first, so
+// that a limit never stops a copy part-way (nor, where SIGXFSZ is not ignored, ends the program).
+bool FitsFileSizeLimit(off_t size) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
 // The copy: Check.exe's permission bits less the umask (the kernel applies it), never set-user
 // or set-group. Gives the copy opened for reading, which the script checks its name against. A
 // copy that fails part-way (a full disk, a file size limit) is removed with the save's folder.
 UniqueHandle CopyChecker(const Checker& checker, const SaveFolder& folder, std::error_code& error) {
     const std::string name(kCheckerCopyName);
+    if (!FitsFileSizeLimit(checker.facts.st_size)) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return UniqueHandle();
+    }
     {
         UniqueHandle copy(::openat(folder.get(), name.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -377,6 +389,10 @@ UniqueHandle CopyChecker(const Checker& checker, const SaveFolder& folder, std::
 UniqueHandle WriteScript(const WorkFolder& work, const SaveFolder& folder, std::string_view text,
                          std::error_code& error) {
     const std::string name(kScriptName);
+    if (!FitsFileSizeLimit(static_cast<off_t>(text.size()))) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return UniqueHandle();
+    }
     UniqueHandle script(::openat(folder.get(), name.c_str(),
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     errno = 0;
@@ -508,8 +524,7 @@ LaunchResult LaunchChecker(const std::filesystem::path& appFolder,
     std::vector<WorkFolder> usable = UsableWorkFolders(checker, true);
     if (usable.empty()) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        return Failed(LaunchOutcome::NoWorkFolder,
-                      WorkFolders(checker.folderPath, runtime).back());
+        return Failed(LaunchOutcome::NoWorkFolder, WorkFolders(checker.folderPath, runtime).back());
     }
     // The folder as it is now, right after the save; the script runs only in this one.
     const UniqueHandle track(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -551,10 +566,10 @@ void RemoveCheckerScript(const std::filesystem::path& appFolder) {
 void RemoveStaleCheckerFolders(const std::filesystem::path& appFolder) {
     const std::time_t dayAgo = std::time(nullptr) - 24 * 60 * 60;
     for (const WorkFolder& work : ExistingWorkFolders(appFolder.native())) {
-        const UniqueHandle listing(::openat(work.handle.get(), ".",
-                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        DIR* entries = listing.valid() ? ::fdopendir(::fcntl(listing.get(), F_DUPFD_CLOEXEC, 0))
-                                       : nullptr;
+        const UniqueHandle listing(
+            ::openat(work.handle.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        DIR* entries =
+            listing.valid() ? ::fdopendir(::fcntl(listing.get(), F_DUPFD_CLOEXEC, 0)) : nullptr;
         if (entries == nullptr)
             continue;
         std::vector<std::string> stale;
@@ -563,8 +578,7 @@ void RemoveStaleCheckerFolders(const std::filesystem::path& appFolder) {
             struct stat facts {};
             if (name.starts_with(kSaveFolderPrefix) &&
                 ::fstatat(work.handle.get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISDIR(facts.st_mode) && facts.st_uid == ::geteuid() &&
-                facts.st_mtime < dayAgo)
+                S_ISDIR(facts.st_mode) && facts.st_uid == ::geteuid() && facts.st_mtime < dayAgo)
                 stale.push_back(name);
         }
         ::closedir(entries);

@@ -26,8 +26,8 @@ std::string Reason(const std::error_code& error) {
     ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     text = Shown(std::filesystem::path(wide));
 #endif
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.'))
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text;
 }
@@ -78,8 +78,8 @@ std::string LaunchText(const LaunchResult& result) {
     case LaunchOutcome::CheckerRefused:
         return notStarted + path + " " + RefusalText(result.refusal) + ".";
     case LaunchOutcome::NoWorkFolder:
-        return WithReason(notStarted + "there is no folder that only you can change for its copy, " +
-                              path,
+        return WithReason(notStarted +
+                              "there is no folder that only you can change for its copy, " + path,
                           result.error);
     case LaunchOutcome::NameNotGiven:
         return notStarted + "the command interpreter cannot be given the name " + path + ".";

@@ -102,8 +102,7 @@ bool CopyContents(HANDLE from, HANDLE to) {
 }
 
 bool IsAbsolute(const std::wstring& path) {
-    return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') ||
-           path.starts_with(L"\\\\");
+    return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.starts_with(L"\\\\");
 }
 
 // %LOCALAPPDATA%\Pennarow, made when missing: the folder for the copies, which no other user
@@ -184,7 +183,9 @@ std::optional<LaunchResult> CopyChecker(const std::wstring& from, const std::wst
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return Failed(LaunchOutcome::NoChecker, fs::path(from).parent_path());
-        return LaunchResult{LaunchOutcome::CheckerRefused, from, RefusalReason::Unreadable,
+        return LaunchResult{LaunchOutcome::CheckerRefused,
+                            from,
+                            RefusalReason::Unreadable,
                             {static_cast<int>(error), std::system_category()}};
     }
     const UniqueHandle source(::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -237,10 +238,9 @@ ScriptWrite WriteScript(const std::wstring& folder, std::string_view text, Scrip
             return ScriptWrite::Failed;
         }
     }
-    script.held = UniqueHandle(::CreateFileW(script.path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                             nullptr, OPEN_EXISTING,
-                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                             nullptr));
+    script.held = UniqueHandle(
+        ::CreateFileW(script.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION held{};
     std::string back(text.size() + 1, '\0');
     DWORD read = 0;
@@ -292,8 +292,8 @@ std::optional<UniqueHandle> StartScript(const std::wstring& folder, HANDLE held,
         return std::nullopt;
     }
     const std::wstring interpreter = std::wstring(system, length) + L"\\cmd.exe";
-    std::wstring commandLine = L"cmd.exe /d /e:on /v:off /c .\\" +
-                               std::wstring(kScriptName.begin(), kScriptName.end());
+    std::wstring commandLine =
+        L"cmd.exe /d /e:on /v:off /c .\\" + std::wstring(kScriptName.begin(), kScriptName.end());
     if (!::SetHandleInformation(held, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
         error = LastError();
         return std::nullopt;
@@ -312,10 +312,10 @@ std::optional<UniqueHandle> StartScript(const std::wstring& folder, HANDLE held,
     startup.StartupInfo.wShowWindow = SW_HIDE;
     startup.lpAttributeList = listed ? attributes : nullptr;
     PROCESS_INFORMATION process{};
-    const BOOL created = ::CreateProcessW(
-        interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-        CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, folder.c_str(),
-        &startup.StartupInfo, &process);
+    const BOOL created =
+        ::CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+                         folder.c_str(), &startup.StartupInfo, &process);
     if (!created)
         error = LastError();
     if (listed)
@@ -368,8 +368,8 @@ LaunchResult LaunchChecker(const fs::path& appFolder, const fs::path& trackFolde
     const std::optional<std::wstring> copyText = ScriptPath(copy);
     if (!copyText)
         return Failed(LaunchOutcome::NameNotGiven, copy);
-    const std::optional<std::string> text = ToConsoleCodePage(
-        ComposeWindowsScript<wchar_t>(*folderText, *copyText, *nameText));
+    const std::optional<std::string> text =
+        ToConsoleCodePage(ComposeWindowsScript<wchar_t>(*folderText, *copyText, *nameText));
     if (!text)
         return Failed(LaunchOutcome::NameNotGiven, trackFolder / trackFileName);
 
@@ -417,8 +417,7 @@ void RemoveStaleCheckerFolders(const fs::path&) {
     };
     constexpr unsigned long long kDay = 24ull * 60 * 60 * 10'000'000;
     WIN32_FIND_DATAW entry{};
-    const std::wstring pattern =
-        Join(*privateFolder, std::string(kSaveFolderPrefix).append("*"));
+    const std::wstring pattern = Join(*privateFolder, std::string(kSaveFolderPrefix).append("*"));
     const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return;

@@ -18,12 +18,13 @@ std::string Script(std::string_view folder, std::string_view copy, std::string_v
 }
 
 TEST(WindowsScript, FiveLinesEndedByCrLf) {
-    EXPECT_EQ(Script("D:\\Games\\ZQ3 Tracks", "C:\\Users\\me\\Pennarow\\$$AA$$.exe", "my track.dat"),
-              "D:\r\n"
-              "cd\\\r\n"
-              "cd \"D:\\Games\\ZQ3 Tracks\"\r\n"
-              "if not errorlevel 1 \"C:\\Users\\me\\Pennarow\\$$AA$$.exe\" my track.dat\r\n"
-              "del \"C:\\Users\\me\\Pennarow\\$$AA$$.exe\"\r\n");
+    EXPECT_EQ(
+        Script("D:\\Games\\ZQ3 Tracks", "C:\\Users\\me\\Pennarow\\$$AA$$.exe", "my track.dat"),
+        "D:\r\n"
+        "cd\\\r\n"
+        "cd \"D:\\Games\\ZQ3 Tracks\"\r\n"
+        "if not errorlevel 1 \"C:\\Users\\me\\Pennarow\\$$AA$$.exe\" my track.dat\r\n"
+        "del \"C:\\Users\\me\\Pennarow\\$$AA$$.exe\"\r\n");
 }
 
 TEST(WindowsScript, DriveRootIsChangedToByTheDriveAlone) {
@@ -42,7 +43,8 @@ TEST(WindowsScript, NamesAreEscapedForTheInterpreter) {
               "C:\r\n"
               "cd\\\r\n"
               "cd \"C:\\Tracks & Mods (%%OS%%) ^\"\r\n"
-              "if not errorlevel 1 \"C:\\a&b %%x%%\\$$AA$$.exe\" b^&mkdir x^&^(1^)^^%%OS%%^|^<^>;,=!'.dat\r\n"
+              "if not errorlevel 1 \"C:\\a&b %%x%%\\$$AA$$.exe\" b^&mkdir "
+              "x^&^(1^)^^%%OS%%^|^<^>;,=!'.dat\r\n"
               "del \"C:\\a&b %%x%%\\$$AA$$.exe\"\r\n");
 }
 

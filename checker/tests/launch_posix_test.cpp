@@ -297,8 +297,9 @@ struct PlantedCase {
     // Sets up the program's folder and the track folder; runs as root.
     void (*prepare)(LaunchTest& test, const fs::path& app, const fs::path& folder);
     LaunchOutcome outcome;
-    bool asAnotherUser = false; // the save runs as kSaver, the plant is kOther's
-    rlim_t fileSizeLimit = 0;   // for the save, when not 0
+    bool asAnotherUser = false;   // the save runs as kSaver, the plant is kOther's
+    rlim_t fileSizeLimit = 0;     // for the save, when not 0
+    bool killedByTheLimit = true; // SIGXFSZ as it is by default
 };
 
 void PrintTo(const PlantedCase& plantedCase, std::ostream* out) {
@@ -328,7 +329,8 @@ TEST_P(PlantedCopy, NeverRuns) {
     const LaunchOutcome outcome = LaunchInChild(
         [&] {
             if (c.fileSizeLimit != 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
+                if (!c.killedByTheLimit)
+                    std::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
@@ -359,6 +361,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   LaunchOutcome::CheckerRefused},
                       PlantedCase{"CopyCannotBeMade",
+                                  [](LaunchTest& test, const fs::path&, const fs::path&) {
+                                      static_cast<PlantedCopy&>(test).MakeStandIn();
+                                  },
+                                  LaunchOutcome::CopyFailed, false, 16, false},
+                      PlantedCase{"SizeLimitThatWouldEndTheProgram",
                                   [](LaunchTest& test, const fs::path&, const fs::path&) {
                                       static_cast<PlantedCopy&>(test).MakeStandIn();
                                   },
@@ -527,8 +534,9 @@ TEST_F(LaunchTest, UnwritableProgramFolderLeavesNoCopy) {
     WriteFile(folder / "Oval.dat", "track");
     Own(folder / "Oval.dat", kSaver);
 
-    EXPECT_EQ(LaunchInChild([&] { return LaunchChecker(app_, folder, "Oval.dat").outcome; }, kSaver),
-              LaunchOutcome::NoWorkFolder);
+    EXPECT_EQ(
+        LaunchInChild([&] { return LaunchChecker(app_, folder, "Oval.dat").outcome; }, kSaver),
+        LaunchOutcome::NoWorkFolder);
 
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(Records().empty());
@@ -539,8 +547,9 @@ TEST_F(LaunchTest, UnwritableProgramFolderLeavesNoCopy) {
     Own(run, kSaver);
     fs::permissions(run, fs::perms(0700));
     Environment("XDG_RUNTIME_DIR", run.string());
-    EXPECT_EQ(LaunchInChild([&] { return LaunchChecker(app_, folder, "Oval.dat").outcome; }, kSaver),
-              LaunchOutcome::Started);
+    EXPECT_EQ(
+        LaunchInChild([&] { return LaunchChecker(app_, folder, "Oval.dat").outcome; }, kSaver),
+        LaunchOutcome::Started);
 
     WaitForRun();
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
@@ -880,8 +889,10 @@ TEST_F(LaunchTest, StaleSaveFoldersAreRemovedAtStart) {
 
 TEST(LaunchText, SaysWhetherAndWhyNot) {
     EXPECT_EQ(LaunchText({}), "Check.exe started");
-    EXPECT_EQ(LaunchText({LaunchOutcome::CheckerRefused, "/opt/x/Check.exe",
-                          RefusalReason::OthersCanChange, {}}),
+    EXPECT_EQ(LaunchText({LaunchOutcome::CheckerRefused,
+                          "/opt/x/Check.exe",
+                          RefusalReason::OthersCanChange,
+                          {}}),
               "Check.exe was not started: \"/opt/x/Check.exe\" is in a folder other users can "
               "change.");
     EXPECT_EQ(LaunchText({LaunchOutcome::CopyFailed, "/run/p/.Check.1", RefusalReason::None,

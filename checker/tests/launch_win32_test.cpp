@@ -52,8 +52,8 @@ std::string ToOem(const std::wstring& text) {
 // Whether the console code page has every letter of the text, look-alikes not counted.
 bool ConsoleCanSpell(const std::wstring& text) {
     BOOL lossy = FALSE;
-    ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                          nullptr, 0, nullptr, &lossy);
+    ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(),
+                          static_cast<int>(text.size()), nullptr, 0, nullptr, &lossy);
     return !lossy;
 }
 
@@ -253,21 +253,21 @@ TEST_P(NameTable, ReachTheCheckerExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NameTable,
-    ::testing::Values(
-        NameCase{"Plain", L"Tracks", L"Oval.dat"},
-        NameCase{"Blanks", L"ZQ3 Tracks", L"my track 2.dat"},
-        NameCase{"Ampersands", L"Tracks & Mods", L"b&mkdir x&.dat"},
-        NameCase{"Percent", L"100%", L"c%OS%.dat"},
-        NameCase{"Caret", L"a^b", L"d^e.dat"},
-        NameCase{"Brackets", L"(old) pack)", L"(1) x).dat"},
-        NameCase{"Delimiters", L";a,b=c", L";,=x ;,= y.dat"},
-        NameCase{"BangAndQuote", L"it's!here!", L"!OS!'s.dat"},
-        NameCase{"EverythingAtOnce", L"%PATH% ^& (x) !a! ;,='", L"^%^&()!;,= '.dat"},
-        NameCase{"LettersOfTheCodePage", L"Pist\u00e9s \u00c4", L"\u00c9t\u00e9.dat"},
-        NameCase{"DashTheCodePageLacks", L"Circuits", L"Circuit de Monaco \u2013 \u00c9preuve.dat"},
-        NameCase{"Cyrillic", L"\u0422\u0440\u0430\u0441\u0441\u044b",
-                 L"\u041c\u043e\u0441\u043a\u0432\u0430.dat"},
-        NameCase{"FullWidthAmpersand", L"a\uff06b", L"c\uff06d.dat"}),
+    ::testing::Values(NameCase{"Plain", L"Tracks", L"Oval.dat"},
+                      NameCase{"Blanks", L"ZQ3 Tracks", L"my track 2.dat"},
+                      NameCase{"Ampersands", L"Tracks & Mods", L"b&mkdir x&.dat"},
+                      NameCase{"Percent", L"100%", L"c%OS%.dat"},
+                      NameCase{"Caret", L"a^b", L"d^e.dat"},
+                      NameCase{"Brackets", L"(old) pack)", L"(1) x).dat"},
+                      NameCase{"Delimiters", L";a,b=c", L";,=x ;,= y.dat"},
+                      NameCase{"BangAndQuote", L"it's!here!", L"!OS!'s.dat"},
+                      NameCase{"EverythingAtOnce", L"%PATH% ^& (x) !a! ;,='", L"^%^&()!;,= '.dat"},
+                      NameCase{"LettersOfTheCodePage", L"Pist\u00e9s \u00c4", L"\u00c9t\u00e9.dat"},
+                      NameCase{"DashTheCodePageLacks", L"Circuits",
+                               L"Circuit de Monaco \u2013 \u00c9preuve.dat"},
+                      NameCase{"Cyrillic", L"\u0422\u0440\u0430\u0441\u0441\u044b",
+                               L"\u041c\u043e\u0441\u043a\u0432\u0430.dat"},
+                      NameCase{"FullWidthAmpersand", L"a\uff06b", L"c\uff06d.dat"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 TEST_F(LaunchTest, FiveLinesBesideTheProgram) {
@@ -337,8 +337,9 @@ TEST_F(LaunchTest, DriveRoot) {
 
     ASSERT_EQ(LaunchChecker(app_, mapping.drive(), L"track.dat").outcome, LaunchOutcome::Started);
 
-    EXPECT_TRUE(ReadFile(app_ / L"Check2.bat")
-                    .starts_with(letter + ":\r\ncd\\\r\ncd \"" + letter + ":\"\r\nif not errorlevel 1 \""));
+    EXPECT_TRUE(
+        ReadFile(app_ / L"Check2.bat")
+            .starts_with(letter + ":\r\ncd\\\r\ncd \"" + letter + ":\"\r\nif not errorlevel 1 \""));
     const std::vector<CheckerRun> runs = WaitForRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].folder, mapping.Root());
@@ -368,9 +369,9 @@ TEST_F(LaunchTest, RacerInTheTrackFolderNeverGetsItsProgramRun) {
     WriteFile(folder / L"Oval.dat", "track");
     const fs::path planted = root_ / L"their program.exe";
     fs::copy_file(ThisProgramsFolder() / L"pennarow_checker_stand_in.exe", planted);
-    std::wstring racerLine = L"\"" + (ThisProgramsFolder() / L"pennarow_checker_racer.exe").wstring() +
-                             L"\" \"" + planted.wstring() + L"\" \"" +
-                             (folder / L"$$AA$$.exe").wstring() + L"\"";
+    std::wstring racerLine =
+        L"\"" + (ThisProgramsFolder() / L"pennarow_checker_racer.exe").wstring() + L"\" \"" +
+        planted.wstring() + L"\" \"" + (folder / L"$$AA$$.exe").wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION racer{};
@@ -513,9 +514,8 @@ TEST_F(LaunchTest, SecondSaveWhileTheFirstCheckerRuns) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].tail, L"one.dat");
     ::SetEnvironmentVariableW(L"PENNAROW_CHECKER_SLEEP", nullptr);
-    ASSERT_TRUE(WaitFor([&] {
-        return LaunchChecker(app_, second, L"two.dat").outcome == LaunchOutcome::Started;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return LaunchChecker(app_, second, L"two.dat").outcome == LaunchOutcome::Started; }));
     runs = WaitForRuns(2);
     EXPECT_EQ(runs.size(), 2u);
 }
@@ -542,9 +542,10 @@ TEST_F(LaunchTest, StaleSaveFoldersAreRemovedAtStart) {
     WriteFile(PrivateFolder() / L"Check.new" / L"$$AA$$.exe", "copy");
     {
         // The C++ library cannot set a folder's time here.
-        const HANDLE old = ::CreateFileW((PrivateFolder() / L"Check.old").c_str(),
-                                         FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE old =
+            ::CreateFileW((PrivateFolder() / L"Check.old").c_str(), FILE_WRITE_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         ASSERT_NE(old, INVALID_HANDLE_VALUE);
         FILETIME now{};
         ::GetSystemTimeAsFileTime(&now);

@@ -14,27 +14,27 @@ namespace pennarow {
 // Whether the checker was started, and if not, why.
 enum class LaunchOutcome {
     Started,
-    NoChecker,          // no Check.exe where it is looked for
-    CheckerRefused,     // a Check.exe that is not run (path says which, reason why)
-    NoWorkFolder,       // no folder that only this user can change for the copy and the script
-    NameNotGiven,       // the script cannot name the track's folder or file
+    NoChecker,           // no Check.exe where it is looked for
+    CheckerRefused,      // a Check.exe that is not run (path says which, reason why)
+    NoWorkFolder,        // no folder that only this user can change for the copy and the script
+    NameNotGiven,        // the script cannot name the track's folder or file
     TrackFolderUnusable, // the track's folder cannot be opened
     EarlierStillRunning, // the script of an earlier save still runs
-    CopyFailed,         // the copy could not be made (error says why)
-    ScriptFailed,       // Check2.bat could not be written
-    StartFailed,        // the script could not be started
+    CopyFailed,          // the copy could not be made (error says why)
+    ScriptFailed,        // Check2.bat could not be written
+    StartFailed,         // the script could not be started
 };
 
 // Why a Check.exe is not run.
 enum class RefusalReason {
     None,
-    NotAFile,          // a folder, a device
-    Unreadable,        // this user may not read it
-    TooBig,            // larger than any checker
-    NotExecutable,     // a native program its owner has not made executable
-    OthersCanWrite,    // another user may change the file itself
-    OthersOwnIt,       // the file belongs to another user
-    OthersCanChange,   // a folder on the way to it can be changed by another user
+    NotAFile,        // a folder, a device
+    Unreadable,      // this user may not read it
+    TooBig,          // larger than any checker
+    NotExecutable,   // a native program its owner has not made executable
+    OthersCanWrite,  // another user may change the file itself
+    OthersOwnIt,     // the file belongs to another user
+    OthersCanChange, // a folder on the way to it can be changed by another user
 };
 
 struct LaunchResult {
