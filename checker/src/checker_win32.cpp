@@ -105,9 +105,10 @@ bool IsAbsolute(const std::wstring& path) {
     return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.starts_with(L"\\\\");
 }
 
-// %LOCALAPPDATA%\Pennarow, made when missing: the folder for the copies, which no other user
-// may change, and for the script when the program's folder cannot be written.
-std::optional<std::wstring> PrivateFolder() {
+// %LOCALAPPDATA%\Pennarow, made when missing and `make` says so: the folder for the copies,
+// which no other user may change, and for the script when the program's folder cannot be
+// written. Only a save makes it.
+std::optional<std::wstring> PrivateFolder(bool make) {
     std::wstring base;
     wchar_t value[MAX_PATH];
     const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value, MAX_PATH);
@@ -115,14 +116,16 @@ std::optional<std::wstring> PrivateFolder() {
         base.assign(value, length);
     if (!IsAbsolute(base)) {
         PWSTR known = nullptr;
-        if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &known) == S_OK)
+        if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, make ? DWORD{KF_FLAG_CREATE} : DWORD{0},
+                                   nullptr, &known) == S_OK)
             base = known;
         ::CoTaskMemFree(known);
     }
     if (!IsAbsolute(base))
         return std::nullopt;
     const std::wstring folder = Join(base, "Pennarow");
-    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    if (make && !::CreateDirectoryW(folder.c_str(), nullptr) &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS)
         return std::nullopt;
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
@@ -355,7 +358,7 @@ LaunchResult LaunchChecker(const fs::path& appFolder, const fs::path& trackFolde
     if (!nameText)
         return Failed(LaunchOutcome::NameNotGiven, trackFolder / trackFileName);
 
-    const std::optional<std::wstring> privateFolder = PrivateFolder();
+    const std::optional<std::wstring> privateFolder = PrivateFolder(true);
     if (!privateFolder)
         return Failed(LaunchOutcome::NoWorkFolder, L"%LOCALAPPDATA%\\Pennarow");
     SaveFolder save(*privateFolder);
@@ -402,12 +405,12 @@ void RemoveCheckerScript(const fs::path& appFolder) {
     RemoveEndedSaveFolders();
     // A script that still runs holds its file, and the delete fails.
     ::DeleteFileW(Join(appFolder.native(), kScriptName).c_str());
-    if (const std::optional<std::wstring> privateFolder = PrivateFolder())
+    if (const std::optional<std::wstring> privateFolder = PrivateFolder(false))
         ::DeleteFileW(Join(*privateFolder, kScriptName).c_str());
 }
 
 void RemoveStaleCheckerFolders(const fs::path&) {
-    const std::optional<std::wstring> privateFolder = PrivateFolder();
+    const std::optional<std::wstring> privateFolder = PrivateFolder(false);
     if (!privateFolder)
         return;
     FILETIME now{};
