@@ -47,6 +47,22 @@ bool ParseFields(const std::vector<std::string>& arguments, std::vector<FieldCha
     return true;
 }
 
+void AddNoJournal(CLI::App& command, bool& noJournal) {
+    command.add_flag("--no-journal", noJournal,
+                     "Write even when the journal of writes cannot be written (a full disk, a "
+                     "read-only home); such a write cannot be undone.");
+}
+
+// The command as the journal's history shows it: its name and options, without the files.
+std::string JournalCommand(const char* name, const std::vector<std::string>& fields, bool force) {
+    std::string command = name;
+    for (const std::string& field : fields)
+        command += " --field " + field;
+    if (force)
+        command += " --force";
+    return command;
+}
+
 // Replaces each file argument by the paths it names (see ExpandArgument); reports each that
 // names none and gives how many did not.
 std::size_t ExpandFileArguments(std::vector<std::string>& arguments, Output& err) {
@@ -135,6 +151,7 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     AddFieldOption(*setCommand, setFields)->required();
     setCommand->add_flag("--dry-run", set.dryRun, "Print what would change; write nothing.");
     AddForce(*setCommand, set.force, "instead of refusing the file.");
+    AddNoJournal(*setCommand, set.journal.noJournal);
     setCommand->add_flag("--check", set.check,
                          "Refuse values outside what the window's labels give (Laps 3-126, "
                          "LengthMeters 0-9999, Tyre 14848-37887, Year and Slot digits, lap "
@@ -147,6 +164,7 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
                   "ending): each row's columns are set in the file the row names.");
     importCommand->add_flag("--dry-run", import.dryRun, "Print what would change; write nothing.");
     AddForce(*importCommand, import.force, "instead of refusing the file.");
+    AddNoJournal(*importCommand, import.journal.noJournal);
     importCommand->add_option("TABLE", import.table, "TABLE.csv or TABLE.json.")->required();
 
     NewOptions made;
@@ -161,6 +179,27 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
         ->check(CLI::Range(std::uint64_t{kBlockSize}, kMaxNewSize));
     AddForce(*newCommand, made.force, "instead of refusing them.");
     newCommand->add_option("FILE", made.file, "The file to make.")->required();
+
+    HistoryOptions history;
+    CLI::App* historyCommand = app.add_subcommand(
+        "history", "List the latest writes of set, import, undo and the window's Save, newest "
+                   "first: each entry's number, time, command and files.");
+    historyCommand->add_option("--limit", history.limit, "How many entries; default 20.")
+        ->check(CLI::PositiveNumber);
+
+    UndoOptions undo;
+    CLI::App* undoCommand = app.add_subcommand(
+        "undo", "Take back the latest write (or entry N of the history): each file gets its info "
+                "block from before it back, while it still holds the block that write left. A "
+                "file changed since is left alone and reported. An undo can be undone in turn.");
+    undoCommand->add_option("--entry", undo.entry, "The history's entry number to take back.")
+        ->check(CLI::PositiveNumber);
+    undoCommand->add_flag("--dry-run", undo.dryRun, "Print what would be put back; write nothing.");
+    AddNoJournal(*undoCommand, undo.journal.noJournal);
+
+    CLI::App* recoverCommand = app.add_subcommand(
+        "recover", "Repair tracks that a crash or a kill left half-written, from the journal "
+                   "(set, import and undo do this first by themselves).");
 
     std::vector<const char*> argv{"pennarow-cli"};
     for (const std::string& argument : arguments) {
@@ -196,13 +235,22 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     if (setCommand->parsed()) {
         if (!ParseFields(setFields, set.changes, err))
             return kUsageError;
+        set.journal.command = JournalCommand("set", setFields, set.force);
         const std::size_t unmatched = ExpandFileArguments(set.files, err);
         if (set.files.empty())
             return 1;
         return WithUnmatched(unmatched, [&] { return RunSet(set, out, err); });
     }
-    if (importCommand->parsed())
+    if (importCommand->parsed()) {
+        import.journal.command = JournalCommand("import", {}, import.force) + " " + import.table;
         return RunImport(import, out, err);
+    }
+    if (historyCommand->parsed())
+        return RunHistory(history, out, err);
+    if (undoCommand->parsed())
+        return RunUndo(undo, out, err);
+    if (recoverCommand->parsed())
+        return RunRecover(out, err);
     return ParseFields(newFields, made.changes, err) ? RunNew(made, out, err) : kUsageError;
 }
 
