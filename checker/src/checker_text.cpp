@@ -32,10 +32,12 @@ std::string Reason(const std::error_code& error) {
     return text;
 }
 
+// No full stop at the end: the window puts the text after other words, the table window joins
+// several with its own.
 std::string WithReason(std::string text, const std::error_code& error) {
     if (error)
         text += " (" + Reason(error) + ")";
-    return text + ".";
+    return text;
 }
 
 std::string RefusalText(RefusalReason reason) {
@@ -70,24 +72,24 @@ std::string LaunchText(const LaunchResult& result) {
         return "Check.exe started";
     case LaunchOutcome::NoChecker:
 #ifdef _WIN32
-        return notStarted + "there is no Check.exe in " + path + ".";
+        return notStarted + "there is no Check.exe in " + path;
 #else
         // The program's folder is looked in first, then the user's data folder (the path).
-        return notStarted + "there is no Check.exe in the program's folder or in " + path + ".";
+        return notStarted + "there is no Check.exe in the program's folder or in " + path;
 #endif
     case LaunchOutcome::CheckerRefused:
-        return notStarted + path + " " + RefusalText(result.refusal) + ".";
+        return notStarted + path + " " + RefusalText(result.refusal);
     case LaunchOutcome::NoWorkFolder:
         return WithReason(notStarted +
                               "there is no folder that only you can change for its copy, " + path,
                           result.error);
     case LaunchOutcome::NameNotGiven:
-        return notStarted + "the command interpreter cannot be given the name " + path + ".";
+        return notStarted + "the command interpreter cannot be given the name " + path;
     case LaunchOutcome::TrackFolderUnusable:
         return WithReason(notStarted + "the track's folder " + path + " cannot be opened",
                           result.error);
     case LaunchOutcome::EarlierStillRunning:
-        return notStarted + "the checker of an earlier save is still running.";
+        return notStarted + "the checker of an earlier save is still running";
     case LaunchOutcome::CopyFailed:
         return WithReason(notStarted + "it could not be copied to " + path, result.error);
     case LaunchOutcome::ScriptFailed:
@@ -95,7 +97,7 @@ std::string LaunchText(const LaunchResult& result) {
     case LaunchOutcome::StartFailed:
         return WithReason(notStarted + "its script could not be started", result.error);
     }
-    return notStarted + "an unknown reason.";
+    return notStarted + "an unknown reason";
 }
 
 } // namespace pennarow

@@ -894,11 +894,11 @@ TEST(LaunchText, SaysWhetherAndWhyNot) {
                           RefusalReason::OthersCanChange,
                           {}}),
               "Check.exe was not started: \"/opt/x/Check.exe\" is in a folder other users can "
-              "change.");
+              "change");
     EXPECT_EQ(LaunchText({LaunchOutcome::CopyFailed, "/run/p/.Check.1", RefusalReason::None,
                           std::make_error_code(std::errc::no_space_on_device)}),
               "Check.exe was not started: it could not be copied to \"/run/p/.Check.1\" (No "
-              "space left on device).");
+              "space left on device)");
 }
 
 TEST(RemoveCheckerScript, DeletesTheScriptAndIgnoresFailures) {
