@@ -170,6 +170,11 @@ private slots:
 
     void oneWarningForEveryFileThatWouldNotReadBackOrBreaksItsRangeAndTooLongRefusedAlone() {
         PackFixture f;
+        // A block whose last keys lie past the reader's reach: the table cannot show them, so
+        // a save would replace them with what it shows instead.
+        TrackInfo far = Named("e");
+        far.Desc = std::string(990, 'd');
+        f.writeTrack("e.dat", far);
         f.openPack();
         PackModel& model = f.model();
         QVERIFY(model.setData(model.index(f.rowOf("a.dat"), kName), QStringLiteral("A|B")));
@@ -181,6 +186,7 @@ private slots:
         QVERIFY(model.setData(model.index(f.rowOf("d.dat"), PackModel::FieldColumn(Field::Laps)),
                               QStringLiteral("200")));
         const std::string before = ReadBytes(f.tracks / "a.dat");
+        QVERIFY(model.setData(model.index(f.rowOf("e.dat"), kAuthor), QStringLiteral("Zed")));
 
         // Cancel: nothing is written.
         QVERIFY(!f.pack->save());
@@ -203,12 +209,17 @@ private slots:
         QCOMPARE(ReadTrackInfo(f.tracks / "a.dat").info.Name, std::string("A"));
         QCOMPARE(ReadTrackInfo(f.tracks / "d.dat").info.Name, std::string("Dee"));
         QVERIFY2(f.lastMessage().startsWith(QStringLiteral(
-                     "3 saved, 1 refused: c.dat (the info block would be ")),
+                     "3 saved, 2 refused: c.dat (the info block would be ")),
                  qPrintable(f.lastMessage()));
-        // The refused file keeps its edit; the saved ones show what a read now gives.
+        QVERIFY2(f.lastMessage().contains(QStringLiteral("; e.dat (Laps, Slot, Tyre ware, Track "
+                                                         "Length, Race Time and Qual Time lie "
+                                                         "past character 1000")),
+                 qPrintable(f.lastMessage()));
+        QCOMPARE(ReadBytes(f.tracks / "e.dat"), TrackBytes(far));
+        // The refused files keep their edits; the saved ones show what a read now gives.
         QVERIFY(model.isEdited(model.index(f.rowOf("c.dat"), PackModel::FieldColumn(Field::Desc))));
         QCOMPARE(model.index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("A"));
-        QCOMPARE(model.editedTrackCount(), std::size_t(1));
+        QCOMPARE(model.editedTrackCount(), std::size_t(2));
     }
 
     void filesChangedOnDiskAreAskedAbout() {
