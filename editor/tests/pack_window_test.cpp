@@ -11,6 +11,7 @@
 #include <pennarow/pack_window.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -122,6 +123,28 @@ private slots:
                           QPoint(header->sectionViewportPosition(kName) + 5, 5));
         QCOMPARE(f.model().index(0, kName).data().toString(), QStringLiteral("d"));
         QCOMPARE(f.model().index(4, 0).data().toString(), QStringLiteral("bad.dat"));
+    }
+
+    void subfoldersAreATogglePromptingForUnsavedEdits() {
+        PackFixture f;
+        fs::create_directory(f.tracks / "sub");
+        f.writeTrack(fs::path("sub") / "deep.dat", Named("deep"));
+        PackWindow& pack = f.openPack();
+        QCOMPARE(f.rowOf(qPrintable(DisplayName(fs::path("sub") / "deep.dat"))), -1);
+        auto* subfolders = pack.findChild<QCheckBox*>(QStringLiteral("chkSubfolders"));
+        // Unsaved edits are asked about; Cancel keeps them and the box as it was.
+        QVERIFY(f.model().setData(f.model().index(0, kAuthor), QStringLiteral("Zed")));
+        subfolders->click();
+        QVERIFY(!subfolders->isChecked());
+        QCOMPARE(f.sink.asked.size(), std::size_t(1));
+        QVERIFY(f.model().edited());
+        f.sink.answers = {Answer::Discard};
+        QSignalSpy loaded(&pack, &PackWindow::loaded);
+        subfolders->click();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(f.model().rowCount(), 6);
+        QVERIFY(f.rowOf(qPrintable(DisplayName(fs::path("sub") / "deep.dat"))) >= 0);
+        QVERIFY(!f.model().edited());
     }
 
     void editThreeRowsAndSaveThemByteForByte() {
