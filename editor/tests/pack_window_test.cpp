@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -189,6 +191,29 @@ private slots:
                      return options;
                  }()).tracks.empty());
         QCOMPARE(ReadBytes(f.tracks / "d.dat"), TrackBytes(Named("d")));
+    }
+
+    void pasteCopyAndRevertByKeyboard() {
+        PackFixture f;
+        PackWindow& pack = f.openPack();
+        QTableView* table = f.table();
+        // A column from a spreadsheet fills down from the current cell.
+        QApplication::clipboard()->setText(QStringLiteral("One\r\nTwo\r\n"));
+        table->setCurrentIndex(f.model().index(f.rowOf("a.dat"), kName));
+        QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.model().index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("One"));
+        QCOMPARE(f.model().index(f.rowOf("b.dat"), kName).data().toString(), QStringLiteral("Two"));
+        QCOMPARE(f.model().index(f.rowOf("c.dat"), kName).data().toString(), QStringLiteral("c"));
+        // Copy gives the cells back as the spreadsheet's text.
+        f.selectRows({"a.dat", "b.dat"}, kName);
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("One\nTwo\n"));
+        // Revert drops the selected rows' edits only.
+        f.selectRows({"b.dat"}, kName);
+        QTest::mouseClick(pack.findChild<QPushButton*>(QStringLiteral("cmdRevert")), Qt::LeftButton);
+        QCOMPARE(f.model().index(f.rowOf("b.dat"), kName).data().toString(), QStringLiteral("b"));
+        QCOMPARE(f.model().index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("One"));
+        QCOMPARE(f.model().editedTrackCount(), std::size_t(1));
     }
 
     void oneWarningForEveryFileThatWouldNotReadBackOrBreaksItsRangeAndTooLongRefusedAlone() {
