@@ -125,6 +125,21 @@ private slots:
                           QPoint(header->sectionViewportPosition(kName) + 5, 5));
         QCOMPARE(f.model().index(0, kName).data().toString(), QStringLiteral("d"));
         QCOMPARE(f.model().index(4, 0).data().toString(), QStringLiteral("bad.dat"));
+
+        // A double-click on a file's name opens the track; on a field it edits the cell.
+        QSignalSpy opened(&pack, &PackWindow::trackOpenRequested);
+        const auto doubleClick = [&](int row, int column) {
+            const QPoint at = f.table()->visualRect(f.model().index(row, column)).center();
+            QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(f.table()->viewport(), Qt::LeftButton, {}, at);
+        };
+        doubleClick(1, kName);
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(f.table()->indexWidget(f.model().index(1, kName)) != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        doubleClick(1, 0);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.front().front().value<fs::path>(), f.tracks / "c.dat");
     }
 
     void subfoldersAreATogglePromptingForUnsavedEdits() {
