@@ -10,6 +10,7 @@
 #include <pennarow/journal.h>
 #include <pennarow/pack_window.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -117,6 +118,17 @@ private slots:
         QCOMPARE(pack.findChild<QLabel*>(QStringLiteral("lblCount"))->text(),
                  QStringLiteral("5 tracks"));
         QVERIFY(!pack.isWindowModified());
+        // What a screen reader is told: the headers' words and the cells' texts.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.table());
+        QVERIFY(table != nullptr && table->tableInterface() != nullptr);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Tracks"));
+        QAccessibleTableCellInterface* cell =
+            table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->tableCellInterface();
+        QVERIFY(cell != nullptr);
+        QCOMPARE(table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->text(QAccessible::Name),
+                 QStringLiteral("a"));
+        QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name),
+                 QStringLiteral("Track Name"));
         // A header click sorts.
         QHeaderView* header = f.table()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
