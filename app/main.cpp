@@ -10,9 +10,11 @@
 #include <pennarow/frmedit.h>
 #include <pennarow/png_icon.h>
 #include <pennarow/version.h>
+#include <pennarow/window_settings.h>
 
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
@@ -46,13 +48,25 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(
         pennarow::PngIcon(QStringLiteral(":/icons/pennarow-%1.png"), {16, 32, 48, 64}));
 
+    // The window's size and place always; the folder and track only when asked (--last), as
+    // the desktop entry does: from a shell the lists open on the current folder.
+    const std::unique_ptr<QSettings> settings = pennarow::OpenUserSettings();
+    const pennarow::WindowPlace place =
+        settings ? pennarow::ReadWindowPlace(*settings) : pennarow::WindowPlace{};
+
     pennarow::frmEdit w;
     if (pennarow::ExitWhenShownWanted())
         new pennarow::ExitWhenShown(w);
+    w.restorePlacement(place.geometry);
     w.show();
+    // Inside the event loop, so that a message it gives stands over the shown window.
     if (!commandLine.paths.empty()) {
-        // Inside the event loop, so that a message it gives stands over the shown window.
         QTimer::singleShot(0, &w, [&w, path = commandLine.paths.front()] { w.openPath(path); });
+    } else if (commandLine.last) {
+        QTimer::singleShot(0, &w, [&w, &place] { w.openPlace(place); });
     }
-    return app.exec();
+    const int status = app.exec();
+    if (settings)
+        pennarow::WriteWindowPlace(*settings, w.place());
+    return status;
 }

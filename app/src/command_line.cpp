@@ -85,6 +85,8 @@ CommandLine ParseCommandLine(std::span<const NativeArgument> arguments) {
         } else if (argument == Native("-v") || argument == Native("--version")) {
             line.action = StartAction::Version;
             return line;
+        } else if (argument == Native("--last")) {
+            line.last = true;
         } else {
             switch (QtOptionOf(argument)) {
             case QtOption::WithValue:
@@ -113,6 +115,9 @@ std::string HelpText() {
            "Options:\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
+           "  --last         Without FILE or FOLDER: open on the folder and the track shown\n"
+           "                 when the program last ended (the desktop entry and the Start\n"
+           "                 menu start it so).\n"
            "\n"
            "Arguments:\n"
            "  FILE|FOLDER    A track file to open, or a folder to open the lists on.\n"
