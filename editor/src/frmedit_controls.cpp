@@ -309,8 +309,16 @@ void frmEdit::fitToScreen(const QRect& available) {
     const QSize room = available.size() - frame;
     setMinimumSize(std::min(tableSize_.width(), room.width()),
                    std::min(tableSize_.height(), room.height()));
-    if (width() > room.width() || height() > room.height())
-        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    QSize fitted(std::min(width(), room.width()), std::min(height(), room.height()));
+    // Room for the one scroll bar, where the screen has it, spares the other.
+    const int barWidth = scrollVertical_->sizeHint().width();
+    const int barHeight = scrollHorizontal_->sizeHint().height();
+    if (fitted.height() < tableSize_.height() && fitted.width() == tableSize_.width())
+        fitted.setWidth(std::min(tableSize_.width() + barWidth, room.width()));
+    if (fitted.width() < tableSize_.width() && fitted.height() == tableSize_.height())
+        fitted.setHeight(std::min(tableSize_.height() + barHeight, room.height()));
+    if (fitted != size())
+        resize(fitted);
     // The whole frame on the screen, its top-left corner first.
     const QRect frameNow = frameGeometry();
     QPoint shift(0, 0);

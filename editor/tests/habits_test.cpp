@@ -158,6 +158,13 @@ void HabitsTest::tooSmallAScreenScrollsToTheFocus() {
     vertical->setValue(0);
     QCOMPARE(f.control<QWidget>("File1")->y(), 0);
 
+    // Too low but wide enough: one bar, and the window that much wider than the table.
+    w.resize(table);
+    w.fitToScreen(QRect(0, 0, table.width() * 2, table.height() / 2));
+    QVERIFY(vertical->isVisible());
+    QVERIFY(!horizontal->isVisible());
+    QCOMPARE(w.width(), table.width() + vertical->width());
+
     // A screen with room again: no bars, the table's layout.
     w.fitToScreen(QRect(0, 0, table.width() * 3, table.height() * 3));
     w.resize(table);
