@@ -16,6 +16,7 @@
 #include <pennarow/paths.h>
 #include <pennarow/track_file.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -96,7 +97,10 @@ void frmEdit::init() {
     txtPath->setFocus();
 }
 
-frmEdit::~frmEdit() = default;
+frmEdit::~frmEdit() {
+    // QWidget's own destructor moves the focus, when this is no longer a frmEdit.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void frmEdit::setAppFolder(const fs::path& folder) {
     AppFolder = folder;
