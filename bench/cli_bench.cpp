@@ -2,8 +2,9 @@
 // pennarow-cli against bare system-call loops on the same generated tracks, in one run:
 //   show --json -r over N tracks (in the page cache) to /dev/null, against a loop that opens,
 //   reads 2000 bytes of and closes each file;
-//   set --field Year=... over M tracks, against a loop of open, a 4000-byte pwrite, fsync and
-//   close on each;
+//   set --field Year=... over M tracks (locked, planned from the bytes under the lock and
+//   journaled with one flush), against a loop of open, a 4000-byte pwrite, fsync and close on
+//   each;
 //   the peak resident memory of show over N tracks against that over 1,000.
 // Usage: pennarow_bench_cli --cli PATH [--show-dir DIR] [--set-dir DIR] [--files N]
 //                           [--set-files M] [--rounds R]
@@ -243,6 +244,9 @@ int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
     const Scratch showScratch(o.showDir);
     const Scratch setScratch(o.setDir);
+    // set journals every run; its journal lies on the same disk as the tracks, never in the
+    // user's own.
+    ::setenv("XDG_STATE_HOME", (setScratch.path / "state").c_str(), 1);
 
     auto start = Clock::now();
     const std::vector<std::string> small = Generate(showScratch.path / "small", kPerFolder);

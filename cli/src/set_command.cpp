@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch_apply.h"
 #include "commands.h"
 #include "platform.h"
 #include "report.h"
 #include "table.h"
 
 #include <pennarow/format.h>
-#include <pennarow/set_plan.h>
-#include <pennarow/track_file.h>
 #include <pennarow/value_check.h>
 
 #include <fstream>
@@ -16,61 +15,20 @@ namespace pennarow::cli {
 
 namespace {
 
-// Reads the track, plans the change and writes it: every field not named is written back
-// with the bytes it was read with.
-void ApplyToFile(const std::filesystem::path& file, const std::vector<FieldChange>& changes,
-                 bool dryRun, bool force, Output& out, Report& report) {
-    const ReadResult read = ReadTrackInfo(file);
-    if (read.outcome == ReadOutcome::NotSupported) {
-        report.Fail(file, "holds no info block (it does not start with #ZQ3INFO|Name|); "
-                          "nothing was written");
-        return;
-    }
-    if (read.outcome == ReadOutcome::ReadFailed) {
-        report.Fail(file, "cannot be read: " + ReasonText(read.error));
-        return;
-    }
-    const SetPlan plan = PlanSet(read.info, changes, force);
-    if (plan.outcome == PlanOutcome::Refused) {
-        report.Fail(file, DescribeRefusal(plan) + "; nothing was written");
-        return;
-    }
-    if (dryRun) {
-        std::string text = EscapeControls(DisplayPath(file));
-        if (plan.outcome == PlanOutcome::Unchanged) {
-            text += ": no change\n";
-        } else {
-            text += '\n';
-            text += DescribeChanges(read.info, plan);
-        }
-        out.Write(text);
-        return;
-    }
-    if (plan.outcome == PlanOutcome::Unchanged)
-        return;
-    const WriteResult written = WriteTrackInfo(file, plan.next);
-    switch (written.outcome) {
-    case WriteOutcome::Written:
-        break;
-    case WriteOutcome::TooLong:
-        report.Fail(file, "the info block would be " + std::to_string(written.length) +
-                              " characters long; it may hold at most 4000; nothing was written");
-        break;
-    case WriteOutcome::NotSupported:
-        report.Fail(file, "no longer starts with #ZQ3INFO|Name| (changed since it was read); "
-                          "nothing was written");
-        break;
-    case WriteOutcome::WriteFailed:
-        report.Fail(file, "cannot be written: " + ReasonText(written.error));
-        break;
-    }
-}
-
 bool EndsWithLower(std::string name, std::string_view suffix) {
     for (char& c : name)
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return name.size() >= suffix.size() &&
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+ApplyOptions ApplyOptionsOf(const JournalOptions& journal, bool dryRun, bool force) {
+    ApplyOptions apply;
+    apply.command = journal.command;
+    apply.noJournal = journal.noJournal;
+    apply.dryRun = dryRun;
+    apply.force = force;
+    return apply;
 }
 
 } // namespace
@@ -96,12 +54,14 @@ int RunSet(const SetOptions& options, Output& out, Output& err) {
         }
     }
     Report report(err, options.files.size());
-    for (const std::string& file : options.files) {
-        ApplyToFile(PathFromText(file), options.changes, options.dryRun, options.force, out,
-                    report);
-        report.Tick();
-    }
-    out.Flush();
+    if (!options.dryRun)
+        RecoverAtStart(report);
+    std::vector<TrackChanges> tracks;
+    tracks.reserve(options.files.size());
+    for (const std::string& file : options.files)
+        tracks.push_back({PathFromText(file), options.changes});
+    ApplyChanges(tracks, ApplyOptionsOf(options.journal, options.dryRun, options.force), out,
+                 report);
     return report.ExitStatus();
 }
 
@@ -127,13 +87,17 @@ int RunImport(const ImportOptions& options, Output& out, Output& err) {
         return 1;
     }
     Report report(err, table.rows.size());
+    if (!options.dryRun)
+        RecoverAtStart(report);
+    std::vector<TrackChanges> tracks;
     for (const TableRow& row : table.rows) {
-        if (!row.changes.empty())
-            ApplyToFile(PathFromText(row.file), row.changes, options.dryRun, options.force, out,
-                        report);
-        report.Tick();
+        if (row.changes.empty())
+            report.Tick();
+        else
+            tracks.push_back({PathFromText(row.file), row.changes});
     }
-    out.Flush();
+    ApplyChanges(tracks, ApplyOptionsOf(options.journal, options.dryRun, options.force), out,
+                 report);
     return report.ExitStatus();
 }
 

@@ -25,8 +25,11 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
     Report report(err, 0);
     std::size_t shown = 0;
     std::string record; // reused, so that a long listing does not allocate for each file
-    if (options.format == Format::Csv)
+    if (options.format == Format::Csv) {
+        if (options.byteOrderMark || WantsByteOrderMark(out))
+            out.Write("\xEF\xBB\xBF");
         out.Write(CsvHeader());
+    }
     if (options.format == Format::Json)
         out.Write("[");
 
