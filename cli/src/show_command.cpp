@@ -10,11 +10,9 @@ namespace pennarow::cli {
 
 namespace {
 
-constexpr std::string_view kNoBlock = "holds no info block (it does not start with #ZQ3INFO|Name|)";
-
 std::string FailureReason(const ReadResult& read) {
     if (read.outcome == ReadOutcome::NotSupported)
-        return std::string(kNoBlock);
+        return std::string(kNoBlockReason);
     return "cannot be read: " + ReasonText(read.error);
 }
 

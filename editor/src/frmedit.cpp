@@ -91,15 +91,12 @@ void frmEdit::init() {
     createTrackEdit();
     connectControls();
     createShortcuts();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &frmEdit::cleanUp);
     Form_Load();
     showStartFolder();
     acceptFileDrops();
+    createPackAction();
     txtPath->setFocus();
-}
-
-frmEdit::~frmEdit() {
-    // QWidget's own destructor moves the focus, when this is no longer a frmEdit.
-    disconnect(qApp, nullptr, this, nullptr);
 }
 
 void frmEdit::setAppFolder(const fs::path& folder) {
@@ -518,14 +515,15 @@ void frmEdit::cmdAbout_Click() {
 }
 
 void frmEdit::cmdExit_Click() {
-    if (!mayDropEdits())
+    if (!mayDropEdits() || !closePackWindows())
         return;
     cleanUp();
     exitAction_();
 }
 
 void frmEdit::closeEvent(QCloseEvent* event) {
-    // Closing by the frame ends the program as Exit does, clean-up included.
+    // Closing by the frame cleans up as Exit does. (A table window left open may still save;
+    // the clean-up runs again when the program ends.)
     if (mayDropEdits()) {
         cleanUp();
         event->accept();
@@ -561,19 +559,10 @@ void frmEdit::setFileChooser(std::function<fs::path()> chooser) {
     fileChooser_ = std::move(chooser);
 }
 
-void frmEdit::setTableWindowOpener(std::function<void(const fs::path&)> opener) {
-    tableWindowOpener_ = std::move(opener);
-}
-
 void frmEdit::openChosenFile() {
     const fs::path chosen = fileChooser_ ? fileChooser_() : fs::path();
     if (!chosen.empty())
         openPath(chosen);
-}
-
-void frmEdit::openTableWindow() {
-    if (tableWindowOpener_)
-        tableWindowOpener_(fileFolder_);
 }
 
 WindowPlace frmEdit::place() const {

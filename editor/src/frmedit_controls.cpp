@@ -348,7 +348,7 @@ void frmEdit::createShortcuts() {
     add(QKeySequence(Qt::Key_F1), &frmEdit::cmdHelp_Click);
     add(QKeySequence(Qt::Key_F5), &frmEdit::reread);
     add(QKeySequence(Qt::CTRL | Qt::Key_O), &frmEdit::openChosenFile);
-    add(QKeySequence(Qt::CTRL | Qt::Key_T), &frmEdit::openTableWindow);
+    // Ctrl+T, the table of the listed folder, is File1's own action (createPackAction).
 }
 
 void frmEdit::connectControls() {

@@ -218,12 +218,6 @@ void HabitsTest::shortcutsRunTheirCommands() {
     QCOMPARE(asked, 2);
     QCOMPARE(w.selectedFileName(), fs::path("Spa.dat"));
 
-    // Ctrl+T opens the table window on the listed folder, once one is plugged in.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
-    std::vector<fs::path> tables;
-    w.setTableWindowOpener([&](const fs::path& folder) { tables.push_back(folder); });
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
-    QCOMPARE(tables, std::vector<fs::path>{f.tracks});
     QCOMPARE(f.sink.shown.size(), 1u);
     QCOMPARE(f.exits, 0);
 }

@@ -14,6 +14,7 @@
 
 #include <QIcon>
 #include <QItemSelection>
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -38,6 +39,7 @@ class QScrollBar;
 namespace pennarow {
 
 struct DriveEntry;
+class PackWindow;
 class TrackEdit;
 struct TrackInfo;
 
@@ -84,6 +86,11 @@ public:
     // reported and gives false.
     bool openPath(const std::filesystem::path& path);
 
+    // Opens the pack window on a folder: all its tracks as one table (File1's context menu,
+    // Ctrl+T). The window shares this one's messages and checker; a track opened from it
+    // shows here. It closes with this window.
+    PackWindow* openPackWindow(const std::filesystem::path& folder);
+
     // Shows one line of news in the status line below the frames, such as what a save did,
     // until the next one; what must be acknowledged still goes to a message box.
     void showStatus(const QString& text);
@@ -92,9 +99,6 @@ public:
     // Ctrl+O: what the file dialog would give; an empty path when the user gave up. By
     // default a file dialog on the listed folder.
     void setFileChooser(std::function<std::filesystem::path()> chooser);
-    // Ctrl+T: opens the table window on the folder File1 lists. Ctrl+T does nothing until one
-    // is set.
-    void setTableWindowOpener(std::function<void(const std::filesystem::path& folder)> opener);
 
     // F5: asks about unsaved edits, then lists the drives, folders and files again and reads
     // the shown track again. False when the user kept the edits.
@@ -135,9 +139,12 @@ private:
     void cmdAbout_Click();
     void cmdExit_Click();
     void openChosenFile();
-    void openTableWindow();
+    void File1_TableAsked();
 
     void init();
+    void createPackAction();
+    // Closes the pack windows, each asking about its unsaved edits; false when one stays.
+    bool closePackWindows();
     void acceptFileDrops();
     void createControls();
     void connectControls();
@@ -197,7 +204,6 @@ private:
     CheckerLauncher* launcher_;
     std::function<void()> exitAction_;
     std::function<std::filesystem::path()> fileChooser_;
-    std::function<void(const std::filesystem::path&)> tableWindowOpener_;
     QSize tableSize_; // the control table's size in pixels
     std::filesystem::path AppFolder;
     std::filesystem::path dirPath_;    // the folder open in Dir1
@@ -215,6 +221,7 @@ private:
     QItemSelection moveFrom_;       // and the selection it left
     bool centred_ = false; // placed at the centre, or where the settings put it
     bool shown_ = false;
+    std::vector<QPointer<PackWindow>> packWindows_;
 };
 
 } // namespace pennarow
