@@ -15,6 +15,7 @@
 #include "wait_cursor.h"
 
 #include <pennarow/batch_write.h>
+#include <pennarow/block_plan.h>
 #include <pennarow/codepage.h>
 #include <pennarow/format.h>
 #include <pennarow/info_block.h>
@@ -73,6 +74,12 @@ QString Elided(QString text) {
 QString FieldLabel(Field field) {
     const std::string_view box = FieldBoxName(field);
     return BoxLabel(QLatin1String(box.data(), static_cast<qsizetype>(box.size())));
+}
+
+// The label's words without its range ("Laps").
+QString FieldWords(Field field) {
+    const std::string_view box = FieldBoxName(field);
+    return BoxLabelWords(QLatin1String(box.data(), static_cast<qsizetype>(box.size())));
 }
 
 QString MoreFiles(std::size_t more) {
@@ -488,9 +495,7 @@ QString PackSaveWarningText(const std::vector<const SaveItem*>& items) {
             break;
         text += QLatin1Char('\n') + item->shown + QLatin1Char(':');
         for (const ValueWarning& warning : item->plan.values) {
-            const std::string_view box = FieldBoxName(warning.field);
-            const QString words =
-                BoxLabelWords(QLatin1String(box.data(), static_cast<qsizetype>(box.size())));
+            const QString words = FieldWords(warning.field);
             const QString value = BoxTextFromField(FieldValue(item->plan.plan.next, warning.field), 0);
             text += QStringLiteral("\n    ") +
                     QString::fromStdString(ValueProblemText(warning.problem, warning.field,
@@ -601,9 +606,22 @@ bool PackWindow::save() {
     const TrackPlanner planner = [&writes](std::size_t index, std::string_view current) {
         const SaveItem& item = *writes[index];
         TrackPlan plan;
-        if (WalkBlock(current.substr(0, std::min(current.size(), kReadSize))) != item.current) {
+        if (WalkBlock(current) != item.current) {
             plan.verdict = PlanVerdict::Refuse;
             plan.reason = "it changed on disk while it was being saved";
+            return plan;
+        }
+        // Key text the reader cannot reach would be replaced by what the table shows for it,
+        // which is not what the file holds there.
+        std::vector<Field> edited;
+        for (const FieldChange& change : item.changes)
+            edited.push_back(change.field);
+        if (const std::vector<Field> unread = UnreadTextReplaced(current, edited); !unread.empty()) {
+            std::vector<std::string> names;
+            for (const Field field : unread)
+                names.push_back(FieldWords(field).toStdString());
+            plan.verdict = PlanVerdict::Refuse;
+            plan.reason = PastReachText(names);
             return plan;
         }
         plan.verdict = PlanVerdict::Write;

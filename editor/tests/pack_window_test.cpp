@@ -11,6 +11,7 @@
 #include <pennarow/pack_window.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -124,6 +125,28 @@ private slots:
         QCOMPARE(f.model().index(4, 0).data().toString(), QStringLiteral("bad.dat"));
     }
 
+    void subfoldersAreATogglePromptingForUnsavedEdits() {
+        PackFixture f;
+        fs::create_directory(f.tracks / "sub");
+        f.writeTrack(fs::path("sub") / "deep.dat", Named("deep"));
+        PackWindow& pack = f.openPack();
+        QCOMPARE(f.rowOf(qPrintable(DisplayName(fs::path("sub") / "deep.dat"))), -1);
+        auto* subfolders = pack.findChild<QCheckBox*>(QStringLiteral("chkSubfolders"));
+        // Unsaved edits are asked about; Cancel keeps them and the box as it was.
+        QVERIFY(f.model().setData(f.model().index(0, kAuthor), QStringLiteral("Zed")));
+        subfolders->click();
+        QVERIFY(!subfolders->isChecked());
+        QCOMPARE(f.sink.asked.size(), std::size_t(1));
+        QVERIFY(f.model().edited());
+        f.sink.answers = {Answer::Discard};
+        QSignalSpy loaded(&pack, &PackWindow::loaded);
+        subfolders->click();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(f.model().rowCount(), 6);
+        QVERIFY(f.rowOf(qPrintable(DisplayName(fs::path("sub") / "deep.dat"))) >= 0);
+        QVERIFY(!f.model().edited());
+    }
+
     void editThreeRowsAndSaveThemByteForByte() {
         PackFixture f;
         PackWindow& pack = f.openPack();
@@ -170,6 +193,11 @@ private slots:
 
     void oneWarningForEveryFileThatWouldNotReadBackOrBreaksItsRangeAndTooLongRefusedAlone() {
         PackFixture f;
+        // A block whose last keys lie past the reader's reach: the table cannot show them, so
+        // a save would replace them with what it shows instead.
+        TrackInfo far = Named("e");
+        far.Desc = std::string(990, 'd');
+        f.writeTrack("e.dat", far);
         f.openPack();
         PackModel& model = f.model();
         QVERIFY(model.setData(model.index(f.rowOf("a.dat"), kName), QStringLiteral("A|B")));
@@ -181,6 +209,7 @@ private slots:
         QVERIFY(model.setData(model.index(f.rowOf("d.dat"), PackModel::FieldColumn(Field::Laps)),
                               QStringLiteral("200")));
         const std::string before = ReadBytes(f.tracks / "a.dat");
+        QVERIFY(model.setData(model.index(f.rowOf("e.dat"), kAuthor), QStringLiteral("Zed")));
 
         // Cancel: nothing is written.
         QVERIFY(!f.pack->save());
@@ -203,12 +232,17 @@ private slots:
         QCOMPARE(ReadTrackInfo(f.tracks / "a.dat").info.Name, std::string("A"));
         QCOMPARE(ReadTrackInfo(f.tracks / "d.dat").info.Name, std::string("Dee"));
         QVERIFY2(f.lastMessage().startsWith(QStringLiteral(
-                     "3 saved, 1 refused: c.dat (the info block would be ")),
+                     "3 saved, 2 refused: c.dat (the info block would be ")),
                  qPrintable(f.lastMessage()));
-        // The refused file keeps its edit; the saved ones show what a read now gives.
+        QVERIFY2(f.lastMessage().contains(QStringLiteral("; e.dat (Laps, Slot, Tyre ware, Track "
+                                                         "Length, Race Time and Qual Time lie "
+                                                         "past character 1000")),
+                 qPrintable(f.lastMessage()));
+        QCOMPARE(ReadBytes(f.tracks / "e.dat"), TrackBytes(far));
+        // The refused files keep their edits; the saved ones show what a read now gives.
         QVERIFY(model.isEdited(model.index(f.rowOf("c.dat"), PackModel::FieldColumn(Field::Desc))));
         QCOMPARE(model.index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("A"));
-        QCOMPARE(model.editedTrackCount(), std::size_t(1));
+        QCOMPARE(model.editedTrackCount(), std::size_t(2));
     }
 
     void filesChangedOnDiskAreAskedAbout() {
