@@ -15,6 +15,7 @@
 #include "wait_cursor.h"
 
 #include <pennarow/batch_write.h>
+#include <pennarow/block_plan.h>
 #include <pennarow/codepage.h>
 #include <pennarow/format.h>
 #include <pennarow/info_block.h>
@@ -44,7 +45,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <set>
 
 namespace pennarow {
 
@@ -73,6 +73,12 @@ QString Elided(QString text) {
 QString FieldLabel(Field field) {
     const std::string_view box = FieldBoxName(field);
     return BoxLabel(QLatin1String(box.data(), static_cast<qsizetype>(box.size())));
+}
+
+// The label's words without its range ("Laps").
+QString FieldWords(Field field) {
+    const std::string_view box = FieldBoxName(field);
+    return BoxLabelWords(QLatin1String(box.data(), static_cast<qsizetype>(box.size())));
 }
 
 QString MoreFiles(std::size_t more) {
@@ -277,7 +283,9 @@ void PackWindow::connectControls() {
     connect(cmdSave, &QPushButton::clicked, this, &PackWindow::cmdSave_Click);
     connect(cmdRevert, &QPushButton::clicked, this, &PackWindow::cmdRevert_Click);
     connect(cmdExport, &QPushButton::clicked, this, &PackWindow::cmdExport_Click);
-    connect(tblTracks, &QTableView::activated, this, &PackWindow::tblTracks_Activated);
+    // A double-click edits a field's cell; on the file's name (or a grey row) it opens the track.
+    // Not `activated`, which some desktops send on a single click.
+    connect(tblTracks, &QTableView::doubleClicked, this, &PackWindow::tblTracks_DoubleClicked);
     connect(tblTracks->horizontalHeader(), &QHeaderView::sortIndicatorChanged, model_,
             &PackModel::sort);
     connect(delegate_, &PackDelegate::fillRequested, this, &PackWindow::tblTracks_Fill);
@@ -383,12 +391,18 @@ void PackWindow::txtFilter_TextChanged() {
 }
 
 std::vector<int> PackWindow::selectedRows() const {
-    std::set<int> rows;
-    for (const QModelIndex& index : tblTracks->selectionModel()->selectedIndexes())
-        rows.insert(index.row());
+    // By ranges: Ctrl+A over 50,000 rows is one range, not 650,000 indexes.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : tblTracks->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    // The cell being typed into takes the value too.
     if (const QModelIndex current = tblTracks->currentIndex(); current.isValid())
-        rows.insert(current.row());
-    return {rows.begin(), rows.end()};
+        rows.push_back(current.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 bool PackWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -401,7 +415,7 @@ bool PackWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier && current.isValid()) {
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && current.isValid()) {
             tblTracks_Activated(current);
             return true;
         }
@@ -434,6 +448,11 @@ void PackWindow::tblTracks_Copy() {
     }
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text + QLatin1Char('\n'));
+}
+
+void PackWindow::tblTracks_DoubleClicked(const QModelIndex& index) {
+    if (!(model_->flags(index) & Qt::ItemIsEditable))
+        tblTracks_Activated(index);
 }
 
 void PackWindow::tblTracks_Activated(const QModelIndex& index) {
@@ -488,9 +507,7 @@ QString PackSaveWarningText(const std::vector<const SaveItem*>& items) {
             break;
         text += QLatin1Char('\n') + item->shown + QLatin1Char(':');
         for (const ValueWarning& warning : item->plan.values) {
-            const std::string_view box = FieldBoxName(warning.field);
-            const QString words =
-                BoxLabelWords(QLatin1String(box.data(), static_cast<qsizetype>(box.size())));
+            const QString words = FieldWords(warning.field);
             const QString value = BoxTextFromField(FieldValue(item->plan.plan.next, warning.field), 0);
             text += QStringLiteral("\n    ") +
                     QString::fromStdString(ValueProblemText(warning.problem, warning.field,
@@ -601,9 +618,22 @@ bool PackWindow::save() {
     const TrackPlanner planner = [&writes](std::size_t index, std::string_view current) {
         const SaveItem& item = *writes[index];
         TrackPlan plan;
-        if (WalkBlock(current.substr(0, std::min(current.size(), kReadSize))) != item.current) {
+        if (WalkBlock(current) != item.current) {
             plan.verdict = PlanVerdict::Refuse;
             plan.reason = "it changed on disk while it was being saved";
+            return plan;
+        }
+        // Key text the reader cannot reach would be replaced by what the table shows for it,
+        // which is not what the file holds there.
+        std::vector<Field> edited;
+        for (const FieldChange& change : item.changes)
+            edited.push_back(change.field);
+        if (const std::vector<Field> unread = UnreadTextReplaced(current, edited); !unread.empty()) {
+            std::vector<std::string> names;
+            for (const Field field : unread)
+                names.push_back(FieldWords(field).toStdString());
+            plan.verdict = PlanVerdict::Refuse;
+            plan.reason = PastReachText(names);
             return plan;
         }
         plan.verdict = PlanVerdict::Write;

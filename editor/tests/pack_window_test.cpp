@@ -10,7 +10,11 @@
 #include <pennarow/journal.h>
 #include <pennarow/pack_window.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -114,6 +118,17 @@ private slots:
         QCOMPARE(pack.findChild<QLabel*>(QStringLiteral("lblCount"))->text(),
                  QStringLiteral("5 tracks"));
         QVERIFY(!pack.isWindowModified());
+        // What a screen reader is told: the headers' words and the cells' texts.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.table());
+        QVERIFY(table != nullptr && table->tableInterface() != nullptr);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Tracks"));
+        QAccessibleTableCellInterface* cell =
+            table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->tableCellInterface();
+        QVERIFY(cell != nullptr);
+        QCOMPARE(table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->text(QAccessible::Name),
+                 QStringLiteral("a"));
+        QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name),
+                 QStringLiteral("Track Name"));
         // A header click sorts.
         QHeaderView* header = f.table()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -122,6 +137,43 @@ private slots:
                           QPoint(header->sectionViewportPosition(kName) + 5, 5));
         QCOMPARE(f.model().index(0, kName).data().toString(), QStringLiteral("d"));
         QCOMPARE(f.model().index(4, 0).data().toString(), QStringLiteral("bad.dat"));
+
+        // A double-click on a file's name opens the track; on a field it edits the cell.
+        QSignalSpy opened(&pack, &PackWindow::trackOpenRequested);
+        const auto doubleClick = [&](int row, int column) {
+            const QPoint at = f.table()->visualRect(f.model().index(row, column)).center();
+            QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(f.table()->viewport(), Qt::LeftButton, {}, at);
+        };
+        doubleClick(1, kName);
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(f.table()->indexWidget(f.model().index(1, kName)) != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        doubleClick(1, 0);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.front().front().value<fs::path>(), f.tracks / "c.dat");
+    }
+
+    void subfoldersAreATogglePromptingForUnsavedEdits() {
+        PackFixture f;
+        fs::create_directory(f.tracks / "sub");
+        f.writeTrack(fs::path("sub") / "deep.dat", Named("deep"));
+        PackWindow& pack = f.openPack();
+        QCOMPARE(f.rowOf(qPrintable(DisplayName(fs::path("sub") / "deep.dat"))), -1);
+        auto* subfolders = pack.findChild<QCheckBox*>(QStringLiteral("chkSubfolders"));
+        // Unsaved edits are asked about; Cancel keeps them and the box as it was.
+        QVERIFY(f.model().setData(f.model().index(0, kAuthor), QStringLiteral("Zed")));
+        subfolders->click();
+        QVERIFY(!subfolders->isChecked());
+        QCOMPARE(f.sink.asked.size(), std::size_t(1));
+        QVERIFY(f.model().edited());
+        f.sink.answers = {Answer::Discard};
+        QSignalSpy loaded(&pack, &PackWindow::loaded);
+        subfolders->click();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(f.model().rowCount(), 6);
+        QVERIFY(f.rowOf(qPrintable(DisplayName(fs::path("sub") / "deep.dat"))) >= 0);
+        QVERIFY(!f.model().edited());
     }
 
     void editThreeRowsAndSaveThemByteForByte() {
@@ -168,8 +220,36 @@ private slots:
         QCOMPARE(ReadBytes(f.tracks / "d.dat"), TrackBytes(Named("d")));
     }
 
+    void pasteCopyAndRevertByKeyboard() {
+        PackFixture f;
+        PackWindow& pack = f.openPack();
+        QTableView* table = f.table();
+        // A column from a spreadsheet fills down from the current cell.
+        QApplication::clipboard()->setText(QStringLiteral("One\r\nTwo\r\n"));
+        table->setCurrentIndex(f.model().index(f.rowOf("a.dat"), kName));
+        QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.model().index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("One"));
+        QCOMPARE(f.model().index(f.rowOf("b.dat"), kName).data().toString(), QStringLiteral("Two"));
+        QCOMPARE(f.model().index(f.rowOf("c.dat"), kName).data().toString(), QStringLiteral("c"));
+        // Copy gives the cells back as the spreadsheet's text.
+        f.selectRows({"a.dat", "b.dat"}, kName);
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("One\nTwo\n"));
+        // Revert drops the selected rows' edits only.
+        f.selectRows({"b.dat"}, kName);
+        QTest::mouseClick(pack.findChild<QPushButton*>(QStringLiteral("cmdRevert")), Qt::LeftButton);
+        QCOMPARE(f.model().index(f.rowOf("b.dat"), kName).data().toString(), QStringLiteral("b"));
+        QCOMPARE(f.model().index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("One"));
+        QCOMPARE(f.model().editedTrackCount(), std::size_t(1));
+    }
+
     void oneWarningForEveryFileThatWouldNotReadBackOrBreaksItsRangeAndTooLongRefusedAlone() {
         PackFixture f;
+        // A block whose last keys lie past the reader's reach: the table cannot show them, so
+        // a save would replace them with what it shows instead.
+        TrackInfo far = Named("e");
+        far.Desc = std::string(990, 'd');
+        f.writeTrack("e.dat", far);
         f.openPack();
         PackModel& model = f.model();
         QVERIFY(model.setData(model.index(f.rowOf("a.dat"), kName), QStringLiteral("A|B")));
@@ -181,6 +261,7 @@ private slots:
         QVERIFY(model.setData(model.index(f.rowOf("d.dat"), PackModel::FieldColumn(Field::Laps)),
                               QStringLiteral("200")));
         const std::string before = ReadBytes(f.tracks / "a.dat");
+        QVERIFY(model.setData(model.index(f.rowOf("e.dat"), kAuthor), QStringLiteral("Zed")));
 
         // Cancel: nothing is written.
         QVERIFY(!f.pack->save());
@@ -203,12 +284,17 @@ private slots:
         QCOMPARE(ReadTrackInfo(f.tracks / "a.dat").info.Name, std::string("A"));
         QCOMPARE(ReadTrackInfo(f.tracks / "d.dat").info.Name, std::string("Dee"));
         QVERIFY2(f.lastMessage().startsWith(QStringLiteral(
-                     "3 saved, 1 refused: c.dat (the info block would be ")),
+                     "3 saved, 2 refused: c.dat (the info block would be ")),
                  qPrintable(f.lastMessage()));
-        // The refused file keeps its edit; the saved ones show what a read now gives.
+        QVERIFY2(f.lastMessage().contains(QStringLiteral("; e.dat (Laps, Slot, Tyre ware, Track "
+                                                         "Length, Race Time and Qual Time lie "
+                                                         "past character 1000")),
+                 qPrintable(f.lastMessage()));
+        QCOMPARE(ReadBytes(f.tracks / "e.dat"), TrackBytes(far));
+        // The refused files keep their edits; the saved ones show what a read now gives.
         QVERIFY(model.isEdited(model.index(f.rowOf("c.dat"), PackModel::FieldColumn(Field::Desc))));
         QCOMPARE(model.index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("A"));
-        QCOMPARE(model.editedTrackCount(), std::size_t(1));
+        QCOMPARE(model.editedTrackCount(), std::size_t(2));
     }
 
     void filesChangedOnDiskAreAskedAbout() {
