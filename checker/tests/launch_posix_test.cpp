@@ -715,15 +715,17 @@ TEST_F(LaunchTest, AFileSizeLimitLeavesNoPartialCopy) {
     WriteFile(folder / "Oval.dat", "track");
     const std::set<std::string> appBefore = Names(app_);
 
-    InChild([&] {
+    const LaunchOutcome outcome = LaunchInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = 64 << 10;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(4);
-        LaunchChecker(app_, folder, "Oval.dat");
+            _exit(98);
+        return LaunchChecker(app_, folder, "Oval.dat").outcome;
     });
+
+    EXPECT_EQ(outcome, LaunchOutcome::CopyFailed);
 
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(Records().empty());

@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <array>
+
 namespace pennarow {
 
 namespace {
@@ -120,16 +122,14 @@ QString frmEdit::UnreadTextLine(const std::string& onDisk) const {
     const std::vector<Field> replaced = UnreadTextReplaced(onDisk, edit_->editedFields());
     if (replaced.empty())
         return {};
+    // Each field's box, in field order.
+    const std::array<const QWidget*, kFields.size()> boxes{
+        txtName, txtCountry, lblAuthor, txtYear,   txtEvent, txtMisc,
+        txtLaps, txtSlot,    txtWare,   txtLength, txtRLap,  txtQLap};
     std::vector<std::string> labels;
-    const FieldBoxes boxes{{txtName, txtCountry, lblAuthor, txtYear, txtEvent, nullptr, txtLaps,
-                            txtSlot, txtWare, txtLength, txtRLap, txtQLap},
-                           txtMisc};
-    for (const Field field : replaced) {
-        const auto i = static_cast<std::size_t>(field);
-        const QWidget* box = field == Field::Desc ? static_cast<const QWidget*>(boxes.misc)
-                                                  : static_cast<const QWidget*>(boxes.lines[i]);
-        labels.push_back(BoxLabelWords(box->objectName()).toStdString());
-    }
+    for (const Field field : replaced)
+        labels.push_back(
+            BoxLabelWords(boxes[static_cast<std::size_t>(field)]->objectName()).toStdString());
     return QString::fromStdString(PastReachText(labels));
 }
 
