@@ -84,6 +84,11 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
         showCommand->add_flag("--csv", csv, "RFC 4180 CSV with a header row file,Name,Country,...");
     jsonFlag->excludes(csvFlag);
     showCommand->add_flag("-r,--recursive", show.recursive, "Walk the subfolders of folders too.");
+    showCommand
+        ->add_option("-j,--jobs", show.jobs,
+                     "Threads reading the files (the output keeps its order); 1 for one. "
+                     "Default: the cores there are, at most 4.")
+        ->check(CLI::Range(1u, 64u));
     showCommand->add_option("PATH", show.paths, "Track files and folders.")->required();
 
     SetOptions set;

@@ -18,6 +18,7 @@ namespace pennarow::cli {
 struct ShowOptions {
     Format format = Format::Human;
     bool recursive = false;
+    unsigned jobs = 0; // threads reading files; 0 for the default
     std::vector<std::string> paths;
 };
 int RunShow(const ShowOptions& options, Output& out, Output& err);

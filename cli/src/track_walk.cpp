@@ -11,43 +11,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Entry {
-    fs::path path; // as the listing gives it, the folder joined with the name
-    bool folder = false;
-};
-
-void WalkFolder(const fs::path& folder, bool recursive, const WalkCallbacks& callbacks) {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    std::vector<Entry> entries;
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        // A link to a folder is neither walked nor read as a track.
-        std::error_code typeError;
-        const bool isFolder = it->is_directory(typeError);
-        if (isFolder && (!recursive || it->is_symlink(typeError)))
-            continue;
-        if (isFolder || IsTrackName(it->path()))
-            entries.push_back({it->path(), isFolder});
-    }
-    if (error) {
-        callbacks.folderFailed(folder, error);
+void WalkFolder(std::shared_ptr<const OpenFolder> folder, bool recursive,
+                const WalkCallbacks& callbacks) {
+    std::vector<FolderEntry> entries;
+    if (const std::error_code error = folder->List(entries)) {
+        callbacks.folderFailed(folder->path(), error);
         return;
     }
-    // The entries share their folder, so comparing whole paths compares their names.
+    // Only what the walk goes on with is kept, so that sorting moves fewer names.
+    std::erase_if(entries, [&](FolderEntry& entry) {
+        switch (entry.kind) {
+        case EntryKind::Folder:
+            return !recursive;
+        case EntryKind::Link:
+            // A link to a folder is neither walked nor read as a track.
+            return !IsTrackName(entry.name) || folder->LeadsToFolder(entry);
+        case EntryKind::File:
+        case EntryKind::Other:
+        case EntryKind::Unknown:
+            return !IsTrackName(entry.name);
+        }
+        return true;
+    });
     std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.path.native() < b.path.native(); });
-    for (const Entry& entry : entries) {
-        if (entry.folder)
-            WalkFolder(entry.path, recursive, callbacks);
-        else
-            callbacks.file(entry.path);
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (FolderEntry& entry : entries) {
+        if (entry.kind == EntryKind::Folder) {
+            std::error_code error;
+            auto child = std::make_shared<const OpenFolder>(folder->OpenChild(entry, error));
+            if (error)
+                callbacks.folderFailed(folder->path() / entry.name, error);
+            else
+                WalkFolder(std::move(child), recursive, callbacks);
+            continue;
+        }
+        fs::path path = folder->path() / entry.name;
+        callbacks.file(WalkedFile{folder, std::move(entry), std::move(path)});
     }
 }
 
 } // namespace
 
-bool IsTrackName(const fs::path& name) {
-    const fs::path::string_type& text = name.native();
+bool IsTrackName(const fs::path::string_type& text) {
     if (text.size() < 4)
         return false;
     const auto lower = [](auto c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
@@ -55,17 +60,35 @@ bool IsTrackName(const fs::path& name) {
     return end[0] == '.' && lower(end[1]) == 'd' && lower(end[2]) == 'a' && lower(end[3]) == 't';
 }
 
+bool IsTrackName(const fs::path& name) {
+    return IsTrackName(name.native());
+}
+
+void WalkPaths(const std::vector<fs::path>& paths, bool recursive,
+               const WalkCallbacks& callbacks) {
+    for (const fs::path& path : paths) {
+        // A folder named on the command line is walked even through a link: the user chose it.
+        std::error_code error;
+        auto folder = std::make_shared<const OpenFolder>(OpenFolder::Open(path, error));
+        if (!error) {
+            WalkFolder(std::move(folder), recursive, callbacks);
+            continue;
+        }
+        std::error_code typeError;
+        if (error != std::errc::not_a_directory && fs::is_directory(path, typeError))
+            callbacks.folderFailed(path, error);
+        else
+            callbacks.file(WalkedFile{nullptr, FolderEntry{}, path});
+    }
+}
+
 void WalkTracks(const std::vector<std::string>& arguments, bool recursive,
                 const WalkCallbacks& callbacks) {
-    for (const std::string& argument : arguments) {
-        const fs::path path = PathFromText(argument);
-        std::error_code error;
-        // A folder named on the command line is walked even through a link: the user chose it.
-        if (fs::is_directory(path, error))
-            WalkFolder(path, recursive, callbacks);
-        else
-            callbacks.file(path);
-    }
+    std::vector<fs::path> paths;
+    paths.reserve(arguments.size());
+    for (const std::string& argument : arguments)
+        paths.push_back(PathFromText(argument));
+    WalkPaths(paths, recursive, callbacks);
 }
 
 } // namespace pennarow::cli

@@ -9,21 +9,6 @@ namespace pennarow::detail {
 
 namespace {
 
-// Reads up to bytes.size() bytes from offset 0; `done` tells how many there were.
-std::error_code ReadAt(const UniqueHandle& file, std::string& bytes, std::size_t& done) {
-    done = 0;
-    while (done < bytes.size()) {
-        std::size_t n = 0;
-        if (const std::error_code error =
-                ReadSome(file, done, bytes.data() + done, bytes.size() - done, n))
-            return error;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return {};
-}
-
 // Writes every byte from offset 0.
 std::error_code WriteAt(const UniqueHandle& file, std::string_view bytes) {
     std::size_t done = 0;
@@ -55,23 +40,18 @@ void Restore(const UniqueHandle& file, std::string_view old, std::int64_t oldLen
 
 } // namespace
 
-PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
-    PrefixRead result;
-    OpenedFile opened = OpenForReading(file);
-    if (opened.error) {
-        result.error = opened.error;
-        return result;
+std::error_code ReadStart(const UniqueHandle& file, char* data, std::size_t size,
+                          std::size_t& done) {
+    done = 0;
+    while (done < size) {
+        std::size_t n = 0;
+        if (const std::error_code error = ReadSome(file, done, data + done, size - done, n))
+            return error;
+        if (n == 0)
+            break;
+        done += n;
     }
-    result.bytes.resize(count);
-    std::size_t done = 0;
-    result.error = ReadAt(opened.handle, result.bytes, done);
-    if (result.error) {
-        result.bytes.clear();
-        return result;
-    }
-    result.bytes.resize(done);
-    static_cast<void>(CloseFile(opened.handle));
-    return result;
+    return {};
 }
 
 PrefixWrite OverwritePrefix(const std::filesystem::path& file, std::string_view bytes,
@@ -88,7 +68,7 @@ PrefixWrite OverwritePrefix(const std::filesystem::path& file, std::string_view 
     // The bytes the block replaces: the test looks at them, and a failed write puts them back.
     std::string old(static_cast<std::size_t>(std::min(oldLength, newLength)), '\0');
     std::size_t oldRead = 0;
-    result.error = ReadAt(opened.handle, old, oldRead);
+    result.error = ReadStart(opened.handle, old.data(), old.size(), oldRead);
     if (result.error)
         return result;
     old.resize(oldRead);
