@@ -5,9 +5,10 @@
 // and its messages to `err`, and gives the exit status: 0 when every file was done, 1 when
 // any was refused or failed (the others are still done).
 
-#include "field_change.h"
-#include "format.h"
 #include "output.h"
+
+#include <pennarow/field_change.h>
+#include <pennarow/format.h>
 
 #include <cstdint>
 #include <string>

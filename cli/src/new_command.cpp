@@ -2,9 +2,9 @@
 #include "commands.h"
 #include "platform.h"
 #include "report.h"
-#include "set_plan.h"
 
 #include <pennarow/info_block.h>
+#include <pennarow/set_plan.h>
 
 namespace pennarow::cli {
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report.h"
 
-#include "format.h"
 #include "platform.h"
+
+#include <pennarow/format.h>
 
 namespace pennarow::cli {
 

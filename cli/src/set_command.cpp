@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
-#include "format.h"
 #include "platform.h"
 #include "report.h"
-#include "set_plan.h"
 #include "table.h"
 
+#include <pennarow/format.h>
+#include <pennarow/set_plan.h>
 #include <pennarow/track_file.h>
 
 #include <fstream>

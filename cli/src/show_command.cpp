@@ -93,7 +93,7 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
         writeBatch(); // the messages keep the walk's order
         report.Fail(folder, "cannot be listed: " + ReasonText(e));
     };
-    callbacks.file = [&](WalkedFile&& file) {
+    callbacks.track = [&](WalkedFile&& file) {
         batch.push_back(std::move(file));
         if (batch.size() == kBatch)
             writeBatch();

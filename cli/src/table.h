@@ -4,7 +4,7 @@
 // The tables `import` reads: the CSV and the JSON that `show` writes, perhaps edited. Pure:
 // the whole text in, the rows out.
 
-#include "field_change.h"
+#include <pennarow/field_change.h>
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "format.h"
 #include "table.h"
 
 #include <pennarow/codepage.h>
+#include <pennarow/format.h>
 
 #include "sample_track.h"
 

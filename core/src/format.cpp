@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "format.h"
+#include <pennarow/format.h>
 
 #include <pennarow/codepage.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace pennarow::cli {
+namespace pennarow {
 
 namespace {
 
@@ -189,4 +189,4 @@ void AppendJsonFailure(std::string_view file, ReadOutcome outcome, std::string_v
     out += '}';
 }
 
-} // namespace pennarow::cli
+} // namespace pennarow

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pennarow::cli {
+namespace pennarow {
 
 struct FieldChange {
     Field field;
@@ -25,4 +25,4 @@ std::optional<FieldChange> ParseFieldArgument(std::string_view argument);
 // "Name, Country, ..., LapRecordQualify", for messages.
 std::string KeyList();
 
-} // namespace pennarow::cli
+} // namespace pennarow

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "set_plan.h"
-
-#include "format.h"
+#include <pennarow/set_plan.h>
 
 #include <pennarow/codepage.h>
+#include <pennarow/format.h>
 #include <pennarow/info_block.h>
 
-namespace pennarow::cli {
+namespace pennarow {
 
 namespace {
 
@@ -127,4 +126,4 @@ std::string DescribeChanges(const TrackInfo& current, const SetPlan& plan) {
     return text;
 }
 
-} // namespace pennarow::cli
+} // namespace pennarow

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace pennarow::cli {
+namespace pennarow {
 
 enum class Format { Human, Csv, Json };
 
@@ -36,4 +36,4 @@ void AppendJsonFailure(std::string_view file, ReadOutcome outcome, std::string_v
 // Appends the text as a JSON string: quotes, backslashes and control characters escaped.
 void AppendJsonString(std::string_view utf8, std::string& out);
 
-} // namespace pennarow::cli
+} // namespace pennarow

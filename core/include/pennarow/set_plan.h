@@ -5,8 +5,7 @@
 // fields (every field not named keeps the bytes it was read with), or why the file is refused.
 // Pure; no file is touched.
 
-#include "field_change.h"
-
+#include <pennarow/field_change.h>
 #include <pennarow/read_back.h>
 #include <pennarow/track_info.h>
 
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace pennarow::cli {
+namespace pennarow {
 
 enum class PlanOutcome {
     Write,     // some field changes
@@ -51,4 +50,4 @@ std::string DescribeRefusal(const SetPlan& plan);
 // The changes, one "  Key: "old" -> "new"" line each, for --dry-run.
 std::string DescribeChanges(const TrackInfo& current, const SetPlan& plan);
 
-} // namespace pennarow::cli
+} // namespace pennarow

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "field_change.h"
+#include <pennarow/field_change.h>
 
-namespace pennarow::cli {
+namespace pennarow {
 
 std::optional<Field> FieldByKey(std::string_view key) {
     for (const FieldDef& def : kFields) {
@@ -31,4 +31,4 @@ std::string KeyList() {
     return list;
 }
 
-} // namespace pennarow::cli
+} // namespace pennarow

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "set_plan.h"
+#include <pennarow/set_plan.h>
 
 #include <pennarow/info_block.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pennarow::cli {
+namespace pennarow {
 namespace {
 
 TEST(SetPlan, ChangesOnlyTheNamedFields) {
@@ -79,4 +79,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace pennarow::cli
+} // namespace pennarow
