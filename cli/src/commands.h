@@ -6,11 +6,13 @@
 // any was refused or failed (the others are still done).
 
 #include "output.h"
+#include "table_text.h"
 
 #include <pennarow/field_change.h>
 #include <pennarow/format.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,18 +26,28 @@ struct ShowOptions {
 };
 int RunShow(const ShowOptions& options, Output& out, Output& err);
 
-struct SetOptions {
-    std::vector<FieldChange> changes;
+// What set and import share.
+struct ApplyOptions {
     bool dryRun = false;
     bool force = false;
-    std::vector<std::string> files;
+    bool quiet = false;              // no summary line at the end
+    bool detectReformatting = false; // refuse cells a spreadsheet reformatted (import)
+};
+
+struct SetOptions {
+    std::vector<FieldChange> changes;
+    ApplyOptions apply;
+    bool recursive = false;
+    std::vector<std::string> files; // files and folders
 };
 int RunSet(const SetOptions& options, Output& out, Output& err);
 
 struct ImportOptions {
     std::string table;
-    bool dryRun = false;
-    bool force = false;
+    ApplyOptions apply;
+    bool recursive = false;           // for rows that name a folder
+    std::optional<std::vector<Field>> only; // the columns to apply; the others are only shown
+    std::optional<TableEncoding> encoding;  // as the user named it
 };
 int RunImport(const ImportOptions& options, Output& out, Output& err);
 

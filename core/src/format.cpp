@@ -89,11 +89,126 @@ std::string HumanRecord(std::string_view file, const TrackInfo& info) {
     return out;
 }
 
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The value of two upper-case hex digits at `at`, or -1.
+int HexPair(std::string_view text, std::size_t at) {
+    if (at + 2 > text.size() || HexDigit(text[at]) < 0 || HexDigit(text[at + 1]) < 0)
+        return -1;
+    return HexDigit(text[at]) * 16 + HexDigit(text[at + 1]);
+}
+
+bool IsControlByte(std::uint8_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// What the escape starting at `at` (a backslash) stands for, and its length; 0 when the
+// backslash starts none and so stands for itself. Only the forms a cell is written with count.
+std::size_t ReadEscape(std::string_view text, std::size_t at, std::string& out) {
+    if (at + 1 >= text.size())
+        return 0;
+    switch (text[at + 1]) {
+    case '\\':
+        out += '\\';
+        return 2;
+    case 'r':
+        out += '\r';
+        return 2;
+    case 'n':
+        out += '\n';
+        return 2;
+    case 't':
+        out += '\t';
+        return 2;
+    case '0':
+        out += '\0';
+        return 2;
+    case 'x': {
+        const int c = HexPair(text, at + 2);
+        if (c < 0 || !IsControlByte(static_cast<std::uint8_t>(c)))
+            return 0;
+        out += static_cast<char>(c);
+        return 4;
+    }
+    case 'u': {
+        const int c = text.substr(at + 2, 2) == "00" ? HexPair(text, at + 4) : -1;
+        if (c < 0x80 || c > 0x9F)
+            return 0;
+        out += '\xC2';
+        out += static_cast<char>(c);
+        return 6;
+    }
+    default:
+        return 0;
+    }
+}
+
+// A spreadsheet runs a cell that begins with one of these as a formula.
+bool StartsAsFormula(std::string_view cell) {
+    const std::size_t first = cell.find_first_not_of('\'');
+    return first != std::string_view::npos && std::string_view("=+-@").find(cell[first]) !=
+                                                   std::string_view::npos;
+}
+
+} // namespace
+
+std::string CsvCellText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(utf8[i]);
+        if (IsControlByte(c) || IsC1(utf8, i)) {
+            const std::size_t length = IsC1(utf8, i) ? 2 : 1;
+            out += EscapeControls(utf8.substr(i, length));
+            i += length - 1;
+            continue;
+        }
+        out += static_cast<char>(c);
+        if (c != '\\' || i + 1 == utf8.size())
+            continue;
+        // A backslash that a reader would take for the start of an escape is doubled: one
+        // before another backslash or a control character (whose escape begins with one), or
+        // before text that reads as an escape.
+        std::string ignored;
+        const auto next = static_cast<std::uint8_t>(utf8[i + 1]);
+        if (next == '\\' || IsControlByte(next) || IsC1(utf8, i + 1) ||
+            ReadEscape(utf8, i, ignored) != 0)
+            out += '\\';
+    }
+    if (StartsAsFormula(out))
+        out.insert(0, 1, '\'');
+    return out;
+}
+
+std::string CsvCellValue(std::string_view cell) {
+    if (!cell.empty() && cell.front() == '\'' && StartsAsFormula(cell))
+        cell.remove_prefix(1);
+    std::string out;
+    out.reserve(cell.size());
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const std::size_t length = cell[i] == '\\' ? ReadEscape(cell, i, out) : 0;
+        if (length == 0)
+            out += cell[i];
+        else
+            i += length - 1;
+    }
+    return out;
+}
+
 std::string CsvField(std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(utf8);
+    const std::string cell = CsvCellText(utf8);
+    if (cell.find_first_of(",\"") == std::string::npos)
+        return cell;
     std::string out = "\"";
-    for (const char c : utf8) {
+    for (const char c : cell) {
         if (c == '"')
             out += '"';
         out += c;
