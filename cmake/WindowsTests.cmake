@@ -60,7 +60,9 @@ ExternalProject_Add(pennarow_windows
 )
 
 set(runner ${PROJECT_SOURCE_DIR}/cmake/wine-test.sh)
-set(wine_env PENNAROW_WINE64=${PENNAROW_WINE64} PENNAROW_WINESERVER=${PENNAROW_WINESERVER})
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(wine_env PENNAROW_WINE64=${PENNAROW_WINE64} PENNAROW_WINESERVER=${PENNAROW_WINESERVER}
+             PENNAROW_PYTHON=${Python3_EXECUTABLE} PENNAROW_VERSION=${PROJECT_VERSION})
 
 # One prefix per run, made before any Windows test starts and removed after the last one.
 add_test(NAME win.wine_prefix COMMAND ${PENNAROW_BASH} ${runner} ${wine_dir} setup)

@@ -7,6 +7,8 @@
 #                                     unless none of its tests fails (a skip gives its reason)
 #   wine-test.sh DIR zip ZIP          unzip the program into a folder of its own and start it
 #                                     there alone: it must print its version
+#   wine-test.sh DIR resources EXE    read the icon, version and manifest back out of EXE
+#   wine-test.sh DIR msi MSI          install, start, upgrade and uninstall the installer
 #   wine-test.sh DIR stop             stop the server and remove the prefix
 set -uo pipefail
 
@@ -154,6 +156,13 @@ zip)
         echo "Expected \"$expected\"."
         exit 1
     fi
+    ;;
+msi)
+    exec bash "$(dirname "$0")/../app/tests/msi_test.sh" "$1"
+    ;;
+resources)
+    # Read from the file as the loader and Explorer read it; Wine is not needed for that.
+    exec "${PENNAROW_PYTHON:-python3}" "$(dirname "$0")/../app/tests/resources_test.py" "$1"
     ;;
 stop)
     stop_watchdog

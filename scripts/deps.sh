@@ -20,10 +20,12 @@ test_pkgs=("${run_pkgs[@]}" libgtest-dev googletest libbenchmark-dev
            "${package_pkgs[@]}" "${check_pkgs[@]}")
 # scripts/windows.sh: Debian's Qt source unpacked and cross-built with the host Qt's tools, the
 # program zipped and started under Wine. The test run builds it too.
-# Wine's fonts are the Windows dialog fonts the window is tested and shown with.
+# Wine's fonts are the Windows dialog fonts the window is tested and shown with. wixl makes
+# the installer; msitools reads it back, Python reads the executables' resources and the
+# shortcuts, and the installed program's window shows on a virtual display.
 windows_pkgs=("${run_pkgs[@]}" dpkg-dev xz-utils ninja-build g++-mingw-w64-x86-64-posix
-              wine64 wine fonts-wine unzip)
-test_pkgs+=(dpkg-dev xz-utils ninja-build fonts-wine unzip)
+              wine64 wine fonts-wine unzip wixl msitools)
+test_pkgs+=(dpkg-dev xz-utils ninja-build fonts-wine unzip wixl msitools python3 xvfb xauth)
 # scripts/screenshot.sh: a virtual X display, a way to click in it, and a way to capture it.
 shot_pkgs=("${run_pkgs[@]}" xvfb xauth xdotool x11-apps netpbm)
 

@@ -3,9 +3,12 @@
 """Draws Pennarow's icon: an oval race track on a grass tile with a chequered start line and a
 chequered flag in the infield.
 
-The 16 and 32 pixel images use a 16-colour palette (4 bits a pixel, index 0 transparent); the
+The 16 and 32 pixel PNGs use a 16-colour palette (4 bits a pixel, index 0 transparent); the
 larger ones are the same drawing in full colour. Writes pennarow-<size>.png for the hicolor
-sizes and pennarow.ico (16 and 32 pixels, 4 bits a pixel) next to this script.
+sizes and pennarow.ico next to this script: 32-bit pictures (with alpha) in the sizes Windows
+asks for at 100% to 200% scaling, 16 to 64 pixels as bitmaps and 256 as a PNG, as Windows
+stores its own. Up to 32 pixels the pictures take the palette's crisp drawing, so that checks
+and kerbs stay sharp; from 40 pixels up they are drawn smooth.
 Needs nothing beyond Python's standard library:  python3 app/icons/make_icons.py
 """
 
@@ -17,6 +20,8 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES = (16, 32, 48, 64, 128, 256)
 PALETTE_SIZES = (16, 32)
+ICO_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+ICO_CRISP_UP_TO = 32
 SUPERSAMPLE = 6
 
 # Index 0 is transparent; the other fifteen are the colours the small images may use.
@@ -164,53 +169,61 @@ def png_rgba(rows):
             png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
 
 
-def ico_image(indices):
-    """A 4-bit BMP image as an icon file holds it: header, palette, colours, then the mask."""
-    size = len(indices)
-    colour_stride = ((size * 4 + 31) // 32) * 4
+def rgba_of(indices):
+    """The palette drawing as rows of (r, g, b, a)."""
+    return [[(0, 0, 0, 0) if i == 0 else PALETTE[i] + (255,) for i in row] for row in indices]
+
+
+def ico_bitmap(rows):
+    """A 32-bit BMP image as an icon file holds it: header, BGRA colours bottom-up, then the
+    AND mask, which older readers use for transparency."""
+    size = len(rows)
     mask_stride = ((size + 31) // 32) * 4
     colours = b""
     mask = b""
-    for row in reversed(indices):  # bottom-up
-        line = bytes((row[i] << 4) | row[i + 1] for i in range(0, size, 2))
-        colours += line + b"\0" * (colour_stride - len(line))
+    for row in reversed(rows):
+        colours += b"".join(bytes((b, g, r, a)) for r, g, b, a in row)
         bits = bytearray(mask_stride)
-        for x, index in enumerate(row):
-            if index == 0:
+        for x, pixel in enumerate(row):
+            if pixel[3] == 0:
                 bits[x // 8] |= 0x80 >> (x % 8)
         mask += bytes(bits)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0,
-                         len(colours) + len(mask), 0, 0, 16, 0)
-    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in PALETTE)
-    return header + palette + colours + mask
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0,
+                         len(colours) + len(mask), 0, 0, 0, 0)
+    return header + colours + mask
 
 
 def ico_file(images):
+    """images: (size, data) pairs, data a bitmap or a PNG."""
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     entries = b""
     data = b""
-    for indices in images:
-        image = ico_image(indices)
-        size = len(indices)
-        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 16, 0, 1, 4, len(image),
+    for size, image in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image),
                                offset + len(data))
         data += image
     return directory + entries + data
 
 
 def main():
-    small = {}
     for size in SIZES:
         if size in PALETTE_SIZES:
-            small[size] = render_indexed(size)
-            data = png_indexed(small[size])
+            data = png_indexed(render_indexed(size))
         else:
             data = png_rgba(render(size))
         with open(os.path.join(HERE, "pennarow-%d.png" % size), "wb") as f:
             f.write(data)
+    images = []
+    for size in ICO_SIZES:
+        if size == 256:
+            images.append((size, png_rgba(render(size))))
+        elif size <= ICO_CRISP_UP_TO:
+            images.append((size, ico_bitmap(rgba_of(render_indexed(size)))))
+        else:
+            images.append((size, ico_bitmap(render(size))))
     with open(os.path.join(HERE, "pennarow.ico"), "wb") as f:
-        f.write(ico_file([small[s] for s in PALETTE_SIZES]))
+        f.write(ico_file(images))
 
 
 if __name__ == "__main__":
