@@ -79,8 +79,8 @@ TEST(Format, CsvCellsAreSpreadsheetSafeAndReadBackExactly) {
     };
     for (const Case& c : std::vector<Case>{
              {"plain", "plain"},
-             {std::string("a\0b", 3), "a\\0b"},
-             {"line one\r\nline two", "line one\\r\\nline two"},
+             {std::string("a\0b", 3), "a\\x00b"},
+             {"line one\r\nline two", "line one\\x0D\\x0Aline two"},
              {"\x1B[2J\x7F", "\\x1B[2J\\x7F"},
              {"\xC2\x85", "\\u0085"},
              {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
@@ -89,19 +89,18 @@ TEST(Format, CsvCellsAreSpreadsheetSafeAndReadBackExactly) {
              {"@SUM(A1)", "'@SUM(A1)"},
              {"'=1", "''=1"},
              {"'plain'", "'plain'"},
-             {"\t=1", "\\t=1"},
-             {"C:\\Tracks\\Monza", "C:\\Tracks\\Monza"},
-             {"C:\\new", "C:\\\\new"},
-             {"a\\\\b", "a\\\\\\b"},
+             {"\t=1", "\\x09=1"},
+             {"C:\\Tracks\\top.dat", "C:\\Tracks\\top.dat"},
+             {"\\\\server\\share\\x.dat", "\\\\server\\share\\x.dat"},
              {"end\\", "end\\"},
-             {"\\x41 \\x1B \\u0041 \\u0085", "\\x41 \\\\x1B \\u0041 \\\\u0085"},
-             {std::string("\\\0", 2), "\\\\\\0"},
+             {"\\x41 \\x1B \\x5C \\u0041 \\u0085", "\\x41 \\x5Cx1B \\x5Cx5C \\u0041 \\x5Cu0085"},
+             {std::string("\\\0", 2), "\\\\x00"},
          }) {
         EXPECT_EQ(CsvCellText(c.value), c.cell) << c.value;
         EXPECT_EQ(CsvCellValue(c.cell), c.value) << c.cell;
     }
     // Every short string of the characters that matter reads back as it was written.
-    const std::string alphabet[] = {"\\", "x", "1", "B", "u", "0", "8", "5", "r", "=", "'",
+    const std::string alphabet[] = {"\\", "x", "1", "B", "u", "0", "8", "5", "C", "=", "'",
                                     std::string(1, '\0'), "\x1B", "\r", "\xC2\x85", "a"};
     for (std::size_t n = 0; n < 16 * 16 * 16 * 16; ++n) {
         std::string value;

@@ -12,6 +12,8 @@
 #include "sample_track.h"
 #include "temp_folder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,12 +63,13 @@ std::string Utf8(const fs::path& path) {
 // a run named, from show's human format or a dry run.
 std::vector<std::string> FilesNamed(const std::string& text, const fs::path& root) {
     std::vector<std::string> names;
-    const std::string prefix = Utf8(root) + (Utf8(root).back() == '/' ? "" : "/");
+    const std::string prefix = Utf8(root);
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::string line = text.substr(at, end - at);
-        if (line.rfind(prefix, 0) == 0) {
-            std::string name = line.substr(prefix.size());
+        if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() &&
+            (line[prefix.size()] == '/' || line[prefix.size()] == '\\')) {
+            std::string name = line.substr(prefix.size() + 1);
             name = name.substr(0, name.find(": "));
             std::replace(name.begin(), name.end(), '\\', '/');
             names.push_back(name);
@@ -274,7 +277,7 @@ TEST(Import, CsvOfDamagedAndFormulaLikeValuesRoundTripsExactly) {
     EXPECT_NE(shown.out.find(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'+44,'@home,"),
               std::string::npos)
         << shown.out;
-    EXPECT_NE(shown.out.find(",C:\\\\new\\\\x1B\\r\\nline\\0\\0\\x1B[2J\\u0081,"),
+    EXPECT_NE(shown.out.find(",C:\\new\\x5Cx1B\\x0D\\x0Aline\\x00\\x00\\x1B[2J\\u0081,"),
               std::string::npos)
         << shown.out;
     const fs::path table = pack.folder.Write("pack.csv", shown.out);
@@ -287,9 +290,11 @@ TEST(Import, CsvOfDamagedAndFormulaLikeValuesRoundTripsExactly) {
 TEST(Import, AFileNameWithAControlCharacterRefusesItsRow) {
     Pack pack;
     const std::string top = Utf8(pack.root / "top.dat");
-    const fs::path json = pack.folder.Write(
-        "t.json", "[{\"file\": \"" + top + "\\u0000../../etc/x\", \"fields\": {\"Year\": \"1\"}},"
-                  " {\"file\": \"" + top + "\", \"fields\": {\"Country\": \"Wales\"}}]");
+    const nlohmann::json rows = {
+        {{"file", top + std::string(1, '\0') + "../../etc/x"}, {"fields", {{"Year", "1"}}}},
+        {{"file", top}, {"fields", {{"Country", "Wales"}}}},
+    };
+    const fs::path json = pack.folder.Write("t.json", rows.dump());
     const CliRun run = Cli({"import", Utf8(json)});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("t.json: element 1: the file name holds the control character \\0"),

@@ -76,6 +76,9 @@ void WalkTrackFolder(const fs::path& folder, bool recursive, const WalkCallbacks
 
 void WalkNamedPaths(const std::vector<fs::path>& paths, bool recursive,
                     const WalkCallbacks& callbacks) {
+    // Names given one after another often share a folder (a shell's Tracks/*.dat, a table's
+    // rows): it is opened once, and each name is looked up in it alone.
+    std::shared_ptr<const OpenFolder> parent;
     for (const fs::path& path : paths) {
         if (Stopped(callbacks))
             return;
@@ -88,8 +91,20 @@ void WalkNamedPaths(const std::vector<fs::path>& paths, bool recursive,
         // Opening with O_DIRECTORY opens nothing else; another failure may still be a folder
         // that cannot be read.
         std::error_code typeError;
-        if (error != std::errc::not_a_directory && fs::is_directory(path, typeError))
+        if (error != std::errc::not_a_directory && fs::is_directory(path, typeError)) {
             callbacks.folderFailed(path, error);
+            continue;
+        }
+        const fs::path folderPath = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        if (!parent || parent->path() != folderPath) {
+            parent = std::make_shared<const OpenFolder>(OpenFolder::Open(folderPath, error));
+            if (error)
+                parent.reset();
+        }
+        if (parent && path.has_filename())
+            Found(WalkedFile{parent, FolderEntry{path.filename().native(), EntryKind::Unknown},
+                             path},
+                  callbacks);
         else
             Found(WalkedFile{nullptr, FolderEntry{}, path}, callbacks);
     }

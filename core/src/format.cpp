@@ -111,34 +111,20 @@ bool IsControlByte(std::uint8_t c) {
 }
 
 // What the escape starting at `at` (a backslash) stands for, and its length; 0 when the
-// backslash starts none and so stands for itself. Only the forms a cell is written with count.
+// backslash starts none and so stands for itself. Only the forms a cell is written with count:
+// "\xHH" for a control character or a backslash (5C), "\u00HH" for a C1 control. Windows paths
+// ("C:\Tracks\top.dat", "\\server\share") hold none of them.
 std::size_t ReadEscape(std::string_view text, std::size_t at, std::string& out) {
     if (at + 1 >= text.size())
         return 0;
-    switch (text[at + 1]) {
-    case '\\':
-        out += '\\';
-        return 2;
-    case 'r':
-        out += '\r';
-        return 2;
-    case 'n':
-        out += '\n';
-        return 2;
-    case 't':
-        out += '\t';
-        return 2;
-    case '0':
-        out += '\0';
-        return 2;
-    case 'x': {
+    if (text[at + 1] == 'x') {
         const int c = HexPair(text, at + 2);
-        if (c < 0 || !IsControlByte(static_cast<std::uint8_t>(c)))
+        if (c < 0 || (!IsControlByte(static_cast<std::uint8_t>(c)) && c != '\\'))
             return 0;
         out += static_cast<char>(c);
         return 4;
     }
-    case 'u': {
+    if (text[at + 1] == 'u') {
         const int c = text.substr(at + 2, 2) == "00" ? HexPair(text, at + 4) : -1;
         if (c < 0x80 || c > 0x9F)
             return 0;
@@ -146,9 +132,12 @@ std::size_t ReadEscape(std::string_view text, std::size_t at, std::string& out) 
         out += static_cast<char>(c);
         return 6;
     }
-    default:
-        return 0;
-    }
+    return 0;
+}
+
+void AppendEscape(std::string_view prefix, unsigned value, std::string& out) {
+    out += prefix;
+    AppendHex(value, 2, out);
 }
 
 // A spreadsheet runs a cell that begins with one of these as a formula.
@@ -165,23 +154,17 @@ std::string CsvCellText(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<std::uint8_t>(utf8[i]);
-        if (IsControlByte(c) || IsC1(utf8, i)) {
-            const std::size_t length = IsC1(utf8, i) ? 2 : 1;
-            out += EscapeControls(utf8.substr(i, length));
-            i += length - 1;
-            continue;
-        }
-        out += static_cast<char>(c);
-        if (c != '\\' || i + 1 == utf8.size())
-            continue;
-        // A backslash that a reader would take for the start of an escape is doubled: one
-        // before another backslash or a control character (whose escape begins with one), or
-        // before text that reads as an escape.
         std::string ignored;
-        const auto next = static_cast<std::uint8_t>(utf8[i + 1]);
-        if (next == '\\' || IsControlByte(next) || IsC1(utf8, i + 1) ||
-            ReadEscape(utf8, i, ignored) != 0)
-            out += '\\';
+        if (IsControlByte(c)) {
+            AppendEscape("\\x", c, out);
+        } else if (IsC1(utf8, i)) {
+            AppendEscape("\\u00", static_cast<std::uint8_t>(utf8[++i]), out);
+        } else if (c == '\\' && ReadEscape(utf8, i, ignored) != 0) {
+            // A backslash that would read as the start of an escape is one itself.
+            AppendEscape("\\x", c, out);
+        } else {
+            out += static_cast<char>(c);
+        }
     }
     if (StartsAsFormula(out))
         out.insert(0, 1, '\'');

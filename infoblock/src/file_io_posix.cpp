@@ -4,8 +4,10 @@
 
 #include <pennarow/track_file.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <pthread.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +57,28 @@ std::error_code QueryFile(int fd, FileFacts& facts, bool identity = false) {
     return {};
 }
 
+// The type and length of a name itself (a link is not followed).
+std::error_code QueryName(int folder, const char* name, FileFacts& facts) {
+#ifdef STATX_TYPE
+    struct statx query {};
+    constexpr unsigned wanted = STATX_TYPE | STATX_SIZE;
+    const int queried = ::statx(folder, name, AT_SYMLINK_NOFOLLOW, wanted, &query);
+    if (queried == 0 && (query.stx_mask & wanted) == wanted) {
+        facts.mode = query.stx_mode;
+        facts.length = static_cast<off_t>(query.stx_size);
+        return {};
+    }
+    if (queried != 0 && errno != ENOSYS)
+        return LastError();
+#endif
+    struct stat info {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastError();
+    facts.mode = info.st_mode;
+    facts.length = info.st_size;
+    return {};
+}
+
 std::error_code NotRegular(mode_t mode) {
     return S_ISDIR(mode) ? std::make_error_code(std::errc::is_a_directory)
                          : make_error_code(TrackFileError::NotRegularFile);
@@ -66,15 +90,52 @@ OpenedFile Refused(std::error_code error) {
     return refused;
 }
 
+// This process's /proc/self/fd, opened once: a descriptor's entry there is then found without
+// walking /proc and /proc/self again for every file. A child made by fork() must not use its
+// parent's, whose numbers name the parent's files, so the child forgets it.
+class OwnFdFolder {
+public:
+    static int Get() {
+        static OwnFdFolder folder;
+        int fd = folder.fd_.load(std::memory_order_acquire);
+        if (fd == kUnopened) {
+            const int opened = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder.fd_.compare_exchange_strong(fd, opened < 0 ? kMissing : opened))
+                fd = opened < 0 ? kMissing : opened;
+            else if (opened >= 0)
+                ::close(opened);
+        }
+        return fd;
+    }
+
+private:
+    static constexpr int kUnopened = -2;
+    static constexpr int kMissing = -1;
+
+    OwnFdFolder() { ::pthread_atfork(nullptr, nullptr, &Forget); }
+    static void Forget();
+
+    static std::atomic<int> fd_;
+};
+
+std::atomic<int> OwnFdFolder::fd_{OwnFdFolder::kUnopened};
+
+void OwnFdFolder::Forget() {
+    const int fd = fd_.exchange(kUnopened);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 // The file behind a descriptor opened only to look at it, opened again with `flags` without a
 // second look-up of its name. Without /proc (a bare chroot) the name is opened again and must
 // still denote the same file.
 UniqueHandle Reopen(int located, const std::filesystem::path& file, const FileFacts& facts,
                     int flags) {
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", located);
-    UniqueHandle reopened(::open(link, flags));
-    if (reopened.valid() || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", located);
+    const int fdFolder = OwnFdFolder::Get();
+    UniqueHandle reopened(fdFolder >= 0 ? ::openat(fdFolder, number, flags) : -1);
+    if (fdFolder >= 0)
         return reopened;
     reopened = UniqueHandle(::open(file.c_str(), flags));
     FileFacts again;
@@ -133,25 +194,35 @@ EntryKind KindOfMode(mode_t mode) {
 
 } // namespace
 
-// O_PATH opens nothing: a FIFO or a device at the name sees no open at all. Links are followed.
-OpenedFile OpenForReading(const std::filesystem::path& file) {
-    const UniqueHandle located(::open(file.c_str(), O_PATH | O_CLOEXEC));
-    return ReopenForReading(located, file);
-}
-
-// The listing said what the entry is, so a regular file costs one open and no query. O_NOFOLLOW
-// and O_NONBLOCK keep an entry swapped meanwhile for a link or a FIFO from taking the reader
-// elsewhere or making it wait; a FIFO put there is read as empty and so holds no block.
-OpenedFile OpenEntryForReading(const OpenFolder& folder, const FolderEntry& entry) {
-    switch (entry.kind) {
+// A name in `folder` (AT_FDCWD for a path), of the kind its folder's listing gave (Unknown
+// when there was none). A regular file is opened with O_NOFOLLOW (so a link put there meanwhile
+// is not followed to a device) and O_NONBLOCK (so a FIFO put there meanwhile cannot make the
+// reader wait); where the kind is not known, the name's own type is asked first, without
+// following a link. A link is followed through a handle that cannot read (O_PATH), and only a
+// regular file at its end is opened, through that handle: a FIFO or a device sees no open.
+// `base` is the folder's path (empty for AT_FDCWD), joined with the name only where /proc is
+// missing and the name must be looked up again.
+OpenedFile OpenNameForReading(int folder, const char* name, const std::filesystem::path& base,
+                              EntryKind kind) {
+    FileFacts facts;
+    if (kind == EntryKind::Unknown) {
+        if (const std::error_code error = QueryName(folder, name, facts))
+            return Refused(error);
+        if (S_ISLNK(facts.mode))
+            kind = EntryKind::Link;
+        else if (S_ISREG(facts.mode))
+            kind = EntryKind::File;
+        else
+            return Refused(NotRegular(facts.mode));
+    }
+    switch (kind) {
     case EntryKind::Folder:
         return Refused(std::make_error_code(std::errc::is_a_directory));
     case EntryKind::Other:
         return Refused(make_error_code(TrackFileError::NotRegularFile));
     case EntryKind::File: {
         OpenedFile opened;
-        opened.handle = UniqueHandle(
-            ::openat(folder.handle().get(), entry.name.c_str(), kReadFlags | O_NOFOLLOW));
+        opened.handle = UniqueHandle(::openat(folder, name, kReadFlags | O_NOFOLLOW));
         if (opened.handle.valid())
             return opened;
         if (errno != ELOOP)
@@ -162,9 +233,17 @@ OpenedFile OpenEntryForReading(const OpenFolder& folder, const FolderEntry& entr
     case EntryKind::Unknown:
         break;
     }
-    const UniqueHandle located(
-        ::openat(folder.handle().get(), entry.name.c_str(), O_PATH | O_CLOEXEC));
-    return ReopenForReading(located, folder.path() / entry.name);
+    const UniqueHandle located(::openat(folder, name, O_PATH | O_CLOEXEC));
+    return ReopenForReading(located, base.empty() ? std::filesystem::path(name) : base / name);
+}
+
+OpenedFile OpenForReading(const std::filesystem::path& file) {
+    return OpenNameForReading(AT_FDCWD, file.c_str(), {}, EntryKind::Unknown);
+}
+
+OpenedFile OpenEntryForReading(const OpenFolder& folder, const FolderEntry& entry) {
+    return OpenNameForReading(folder.handle().get(), entry.name.c_str(), folder.path(),
+                              entry.kind);
 }
 
 // O_PATH opens nothing: a device or a FIFO at the name sees no open at all. Links are followed,

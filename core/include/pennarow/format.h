@@ -24,8 +24,9 @@ std::string EscapeControls(std::string_view utf8);
 // RFC 4180: a header row and one row for each track, every line ended by CRLF. Every cell is
 // written so that a spreadsheet opens it as the text it is and CsvCellValue gives it back
 // exactly:
-// - control characters (NUL included) as the escapes HumanRecord shows: "\r", "\n", "\t",
-//   "\0", "\x1B", "\u0085"; a backslash that would read as the start of one is doubled;
+// - control characters (NUL and line breaks included) as "\x00" to "\x1F" and "\x7F", C1
+//   controls as "\u0080" to "\u009F"; a backslash that would read as the start of such an
+//   escape is written "\x5C" (any other backslash, as in "C:\Tracks", stays as it is);
 // - a cell that would begin with "=", "+", "-" or "@" (after any apostrophes) gets one more
 //   apostrophe in front, so that no spreadsheet runs it as a formula.
 std::string CsvHeader();
