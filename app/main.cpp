@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts Pennarow: one window, on the file or folder the command line names if it names one.
-// Qt's own options still apply; --version and --help are ours.
+// The command line is read before QApplication exists, so that --help, --version and a
+// mistake in it need no display; Qt's own options still apply.
 
+#include "command_line.h"
 #include "exit_when_shown.h"
 #include "font_warmup.h"
 
@@ -10,37 +12,26 @@
 #include <pennarow/version.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QFile>
 #include <QIcon>
 #include <QTimer>
 
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
-namespace {
-
-// The path an argument names. On Linux the argument's own bytes, found again in argv (from
-// which QApplication has taken its own options): the text Qt made of them loses a name that
-// is not valid in the locale's encoding.
-std::filesystem::path ArgumentPath(const QString& argument, int argc, char** argv) {
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    return std::filesystem::path(argument.toStdWString());
-#else
-    for (int i = 1; i < argc; ++i) {
-        if (QFile::decodeName(argv[i]) == argument)
-            return std::filesystem::path(std::string(argv[i]));
-    }
-    return std::filesystem::path(QFile::encodeName(argument).toStdString());
-#endif
-}
-
-} // namespace
-
 int main(int argc, char* argv[]) {
+    const std::vector<pennarow::NativeArgument> arguments = pennarow::ProgramArguments(argc, argv);
+    const pennarow::CommandLine commandLine = pennarow::ParseCommandLine(arguments);
+    switch (commandLine.action) {
+    case pennarow::StartAction::Help:
+        pennarow::PrintInformation(pennarow::HelpText());
+        return 0;
+    case pennarow::StartAction::Version:
+        pennarow::PrintInformation(pennarow::VersionText());
+        return 0;
+    case pennarow::StartAction::Error:
+        pennarow::PrintError(commandLine.error + "\n");
+        return commandLine.exitStatus;
+    case pennarow::StartAction::Run:
+        break;
+    }
+
     pennarow::FontWarmUp fonts;
     QApplication app(argc, argv);
     fonts.finish();
@@ -49,21 +40,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromLatin1(pennarow::kVersion));
     // Lets a Wayland desktop match the window to pennarow.desktop and its icon.
     QApplication::setDesktopFileName(QStringLiteral("pennarow"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Edits the info block of ZQ3 track files."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("path"),
-        QStringLiteral("A track file to open, or a folder to open the lists on."),
-        QStringLiteral("[FILE|FOLDER]"));
-    parser.process(app);
-    const QStringList paths = parser.positionalArguments();
-    if (paths.size() > 1) {
-        std::fputs("pennarow: give one file or folder at most; see pennarow --help\n", stderr);
-        return 2;
-    }
 
     // Up to 64 pixels: the window's icon goes to the display in every size it has, and larger
     // ones (the launcher's) come from the installed icon theme.
@@ -74,10 +50,9 @@ int main(int argc, char* argv[]) {
     if (pennarow::ExitWhenShownWanted())
         new pennarow::ExitWhenShown(w);
     w.show();
-    if (!paths.isEmpty()) {
+    if (!commandLine.paths.empty()) {
         // Inside the event loop, so that a message it gives stands over the shown window.
-        QTimer::singleShot(
-            0, &w, [&w, path = ArgumentPath(paths.front(), argc, argv)] { w.openPath(path); });
+        QTimer::singleShot(0, &w, [&w, path = commandLine.paths.front()] { w.openPath(path); });
     }
     return app.exec();
 }

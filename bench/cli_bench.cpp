@@ -4,8 +4,9 @@
 //   core, against a loop that opens, reads 2000 bytes of and closes each file on that core;
 //   the same with the default threads, allowed four cores, against the same one-core loop;
 //   ReadTrackInfo (a name) and TrackReader (a listed entry) alone, in this process;
-//   set --field Year=... and import of a table over M tracks, against a loop of open, a
-//   4000-byte pwrite, fsync and close on each;
+//   set --field Year=... and import of a table over M tracks (locked, planned from the bytes
+//   under the lock and journaled with one flush), against a loop of open, a 4000-byte pwrite,
+//   fsync and close on each;
 //   the peak resident memory of show over N tracks against that over 1,000.
 // Usage: pennarow_bench_cli --cli PATH [--show-dir DIR] [--set-dir DIR] [--files N]
 //                           [--set-files M] [--rounds R]
@@ -297,6 +298,9 @@ int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
     const Scratch showScratch(o.showDir);
     const Scratch setScratch(o.setDir);
+    // set journals every run; its journal lies on the same disk as the tracks, never in the
+    // user's own.
+    ::setenv("XDG_STATE_HOME", (setScratch.path / "state").c_str(), 1);
 
     auto start = Clock::now();
     const std::vector<std::string> small = Generate(showScratch.path / "small", kPerFolder);

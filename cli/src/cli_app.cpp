@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
+#include "platform.h"
 
 #include <pennarow/info_block.h>
 #include <pennarow/version.h>
@@ -7,6 +8,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -46,11 +49,61 @@ bool ParseFields(const std::vector<std::string>& arguments, std::vector<FieldCha
     return true;
 }
 
-void AddApplyOptions(CLI::App& command, ApplyOptions& apply, bool& recursive) {
-    command.add_flag("-r,--recursive", recursive, "Walk the subfolders of folders too.");
-    command.add_flag("--dry-run", apply.dryRun, "Print what would change; write nothing.");
-    AddForce(command, apply.force, "instead of refusing the file.");
-    command.add_flag("-q,--quiet", apply.quiet,
+void AddNoJournal(CLI::App& command, bool& noJournal) {
+    command.add_flag("--no-journal", noJournal,
+                     "Write even when the journal of writes cannot be written (a full disk, a "
+                     "read-only home); such a write cannot be undone.");
+}
+
+// The command as the journal's history shows it: its name and options, without the files.
+std::string JournalCommand(const char* name, const std::vector<std::string>& fields, bool force) {
+    std::string command = name;
+    for (const std::string& field : fields)
+        command += " --field " + field;
+    if (force)
+        command += " --force";
+    return command;
+}
+
+// Replaces each file argument by the paths it names (see ExpandArgument); reports each that
+// names none and gives how many did not.
+std::size_t ExpandFileArguments(std::vector<std::string>& arguments, Output& err) {
+    std::vector<std::string> paths;
+    std::size_t failed = 0;
+    for (const std::string& argument : arguments) {
+        ExpandedArgument expanded = ExpandArgument(argument);
+        switch (expanded.outcome) {
+        case Expansion::Paths:
+            paths.insert(paths.end(), std::make_move_iterator(expanded.paths.begin()),
+                         std::make_move_iterator(expanded.paths.end()));
+            continue;
+        case Expansion::NoMatch:
+            err.Write("pennarow-cli: " + EscapeControls(argument) +
+                      ": no file or folder matches\n");
+            break;
+        case Expansion::WildcardInFolder:
+            err.Write("pennarow-cli: " + EscapeControls(argument) +
+                      ": wildcards (* and ?) work in the last part of a name only\n");
+            break;
+        }
+        ++failed;
+    }
+    arguments = std::move(paths);
+    return failed;
+}
+
+// A command's status once some of its arguments matched nothing: those count as failed files.
+int WithUnmatched(std::size_t unmatched, const std::function<int()>& run) {
+    const int status = run();
+    return unmatched != 0 && status == 0 ? 1 : status;
+}
+
+// The options set and import share.
+template <typename Options> void AddApplyOptions(CLI::App& command, Options& options) {
+    command.add_flag("-r,--recursive", options.recursive, "Walk the subfolders of folders too.");
+    command.add_flag("--dry-run", options.dryRun, "Print what would change; write nothing.");
+    AddForce(command, options.force, "instead of refusing the file.");
+    command.add_flag("-q,--quiet", options.quiet,
                      "No summary line (\"27 changed, 2 unchanged\") at the end.");
 }
 
@@ -112,6 +165,11 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     CLI::Option* csvFlag =
         showCommand->add_flag("--csv", csv, "RFC 4180 CSV with a header row file,Name,Country,...");
     jsonFlag->excludes(csvFlag);
+    showCommand
+        ->add_flag("--bom", show.byteOrderMark,
+                   "Begin the CSV with a UTF-8 byte-order mark, by which spreadsheets know its "
+                   "encoding. On Windows a CSV written into a file has one unasked.")
+        ->needs(csvFlag);
     showCommand->add_flag("-r,--recursive", show.recursive, "Walk the subfolders of folders too.");
     showCommand
         ->add_option("-j,--jobs", show.jobs,
@@ -127,7 +185,12 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
                "folder given; every other field is written back exactly as read. Files without "
                "an info block are refused. A summary of what was done ends on standard error.");
     AddFieldOption(*setCommand, setFields)->required();
-    AddApplyOptions(*setCommand, set.apply, set.recursive);
+    AddApplyOptions(*setCommand, set);
+    AddNoJournal(*setCommand, set.journal.noJournal);
+    setCommand->add_flag("--check", set.check,
+                         "Refuse values outside what the window's labels give (Laps 3-126, "
+                         "LengthMeters 0-9999, Tyre 14848-37887, Year and Slot digits, lap "
+                         "times as 1:21.046) before any file is written.");
     setCommand->add_option("PATH", set.files, "Track files and folders.")->required();
 
     ImportOptions import;
@@ -138,7 +201,8 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
                   "ending): each row's columns are set in the file the row names (in each *.dat "
                   "file of a folder it names). Cells a spreadsheet only reformatted (a lap time "
                   "rounded, a number's leading zeros lost) are refused unless --force.");
-    AddApplyOptions(*importCommand, import.apply, import.recursive);
+    AddApplyOptions(*importCommand, import);
+    AddNoJournal(*importCommand, import.journal.noJournal);
     importCommand->add_option("--only", only,
                               "Apply only these columns (KEY,KEY,...); the other columns that "
                               "differ from the file are shown, not applied.")
@@ -163,9 +227,38 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     AddForce(*newCommand, made.force, "instead of refusing them.");
     newCommand->add_option("FILE", made.file, "The file to make.")->required();
 
+    HistoryOptions history;
+    CLI::App* historyCommand = app.add_subcommand(
+        "history", "List the latest writes of set, import, undo and the window's Save, newest "
+                   "first: each entry's number, time, command and files.");
+    historyCommand->add_option("--limit", history.limit, "How many entries; default 20.")
+        ->check(CLI::PositiveNumber);
+
+    UndoOptions undo;
+    CLI::App* undoCommand = app.add_subcommand(
+        "undo", "Take back the latest write (or entry N of the history): each file gets its info "
+                "block from before it back, while it still holds the block that write left. A "
+                "file changed since is left alone and reported. An undo can be undone in turn.");
+    undoCommand->add_option("--entry", undo.entry, "The history's entry number to take back.")
+        ->check(CLI::PositiveNumber);
+    undoCommand->add_flag("--dry-run", undo.dryRun, "Print what would be put back; write nothing.");
+    AddNoJournal(*undoCommand, undo.journal.noJournal);
+
+    CLI::App* recoverCommand = app.add_subcommand(
+        "recover", "Repair tracks that a crash or a kill left half-written, from the journal "
+                   "(set, import and undo do this first by themselves).");
+
     std::vector<const char*> argv{"pennarow-cli"};
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
+#ifdef _WIN32
+        // Windows programs take "/?" for help.
+        if (argument == "/?") {
+            argv.push_back("--help");
+            continue;
+        }
+#endif
         argv.push_back(argument.c_str());
+    }
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError& e) {
@@ -181,10 +274,20 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
 
     if (showCommand->parsed()) {
         show.format = json ? Format::Json : csv ? Format::Csv : Format::Human;
-        return RunShow(show, out, err);
+        const std::size_t unmatched = ExpandFileArguments(show.paths, err);
+        if (show.paths.empty())
+            return 1;
+        return WithUnmatched(unmatched, [&] { return RunShow(show, out, err); });
     }
-    if (setCommand->parsed())
-        return ParseFields(setFields, set.changes, err) ? RunSet(set, out, err) : kUsageError;
+    if (setCommand->parsed()) {
+        if (!ParseFields(setFields, set.changes, err))
+            return kUsageError;
+        set.journal.command = JournalCommand("set", setFields, set.force);
+        const std::size_t unmatched = ExpandFileArguments(set.files, err);
+        if (set.files.empty())
+            return 1;
+        return WithUnmatched(unmatched, [&] { return RunSet(set, out, err); });
+    }
     if (importCommand->parsed()) {
         if (importCommand->count("--only") != 0) {
             import.only = ParseOnly(only, err);
@@ -197,8 +300,15 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
             import.encoding = TableEncoding::Utf16;
         else if (encoding == "utf-8")
             import.encoding = TableEncoding::Utf8;
+        import.journal.command = JournalCommand("import", {}, import.force) + " " + import.table;
         return RunImport(import, out, err);
     }
+    if (historyCommand->parsed())
+        return RunHistory(history, out, err);
+    if (undoCommand->parsed())
+        return RunUndo(undo, out, err);
+    if (recoverCommand->parsed())
+        return RunRecover(out, err);
     return ParseFields(newFields, made.changes, err) ? RunNew(made, out, err) : kUsageError;
 }
 

@@ -17,6 +17,8 @@ public:
     virtual void Flush() {}
     // True for a terminal (a console on Windows), where a progress line may be shown.
     virtual bool IsTerminal() const { return false; }
+    // True for a file on a disk that is still empty (not one appended to).
+    virtual bool IsEmptyFile() const { return false; }
 };
 
 class StringOutput final : public Output {
@@ -38,6 +40,7 @@ public:
     void Write(std::string_view utf8) override;
     void Flush() override;
     bool IsTerminal() const override { return terminal_; }
+    bool IsEmptyFile() const override;
     // True once any write to the stream has failed (a full disk, a closed pipe).
     bool failed() const { return std::ferror(stream_) != 0; }
 

@@ -30,6 +30,14 @@ bool StreamOutput::Prepare(std::FILE* stream) {
     return ConsoleOf(stream) != nullptr;
 }
 
+bool StreamOutput::IsEmptyFile() const {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream_)));
+    LARGE_INTEGER size{};
+    return buffer_.empty() && handle != INVALID_HANDLE_VALUE &&
+           ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &size) &&
+           size.QuadPart == 0;
+}
+
 void StreamOutput::WriteNow(std::string_view utf8) {
     if (utf8.empty())
         return;

@@ -4,6 +4,8 @@
 // The little the commands need from the system beyond the track reader and writer: the
 // arguments as UTF-8, paths to and from that text, and creating a new file.
 
+#include "output.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +24,28 @@ std::filesystem::path PathFromText(std::string_view text);
 
 // A path as UTF-8 for showing; bytes of a name that are not UTF-8 show as U+FFFD.
 std::string DisplayPath(const std::filesystem::path& path);
+
+enum class Expansion {
+    Paths,            // the argument names `paths` (itself, when it holds no wildcard)
+    NoMatch,          // its wildcards match nothing
+    WildcardInFolder, // a wildcard stands before the last part of the name
+};
+struct ExpandedArgument {
+    Expansion outcome = Expansion::Paths;
+    std::vector<std::string> paths;
+};
+
+// The paths a file argument names. On Windows no shell expands wildcards, so the program does:
+// "*" and "?" in the argument's last part match the names in its folder, letter case aside as
+// Windows compares names, sorted that way; hidden and system entries are left out, as Explorer
+// and `dir` leave them out. Elsewhere the shell has expanded them, and the argument is its
+// one path.
+ExpandedArgument ExpandArgument(const std::string& argument);
+
+// True when the output should begin with a UTF-8 byte-order mark unasked: on Windows, for a
+// file that is written from its start (spreadsheets read a file without one in the ANSI code
+// page); never for a console or a pipe, nor elsewhere.
+bool WantsByteOrderMark(const Output& out);
 
 // Why a system call failed, as UTF-8.
 std::string ReasonText(const std::error_code& error);

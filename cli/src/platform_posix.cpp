@@ -42,6 +42,14 @@ std::string DisplayPath(const std::filesystem::path& path) {
     return ValidUtf8(path.native());
 }
 
+ExpandedArgument ExpandArgument(const std::string& argument) {
+    return {Expansion::Paths, {argument}};
+}
+
+bool WantsByteOrderMark(const Output&) {
+    return false;
+}
+
 std::string ReasonText(const std::error_code& error) {
     return ValidUtf8(error.message());
 }

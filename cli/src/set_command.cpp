@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch_apply.h"
 #include "commands.h"
 #include "platform.h"
-#include "reformat.h"
 #include "report.h"
 #include "table.h"
 #include "table_text.h"
 #include "track_walk.h"
 
-#include <pennarow/codepage.h>
 #include <pennarow/format.h>
-#include <pennarow/set_plan.h>
-#include <pennarow/track_file.h>
-#include <pennarow/track_reader.h>
+#include <pennarow/value_check.h>
 
 #include <algorithm>
 #include <fstream>
@@ -21,180 +18,6 @@ namespace pennarow::cli {
 
 namespace {
 
-// How many files each outcome had, for the line at the end.
-struct Tally {
-    std::size_t changed = 0;
-    std::size_t unchanged = 0;
-    std::size_t refused = 0; // not written, for a reason the message gives
-    std::size_t failed = 0;  // could not be read or written
-};
-
-std::string Summary(const Tally& tally, bool dryRun) {
-    std::string text = std::to_string(tally.changed) + (dryRun ? " to change, " : " changed, ") +
-                       std::to_string(tally.unchanged) + " unchanged";
-    if (tally.refused != 0)
-        text += ", " + std::to_string(tally.refused) + " refused";
-    if (tally.failed != 0)
-        text += ", " + std::to_string(tally.failed) + " failed";
-    if (tally.refused + tally.failed != 0)
-        text += " (see above)";
-    return text;
-}
-
-std::string Quoted(std::string_view utf8) {
-    return "\"" + EscapeControls(utf8) + "\"";
-}
-
-// What set and import do to each file, and what they counted.
-class Applier {
-public:
-    Applier(const ApplyOptions& options, Output& out, Report& report)
-        : options_(options), out_(out), report_(report) {}
-
-    // Reads the track, plans the change and writes it: every field not named is written back
-    // with the bytes it was read with. `heldBack`: columns of the table left out by --only,
-    // shown when they differ but never applied.
-    void Apply(const WalkedFile& file, std::vector<FieldChange> changes,
-               const std::vector<FieldChange>& heldBack = {}) {
-        const ReadResult& read = file.Read(reader_);
-        if (read.outcome == ReadOutcome::NotSupported) {
-            Refuse(file, "holds no info block (it does not start with #ZQ3INFO|Name|); nothing "
-                         "was written");
-            return;
-        }
-        if (read.outcome == ReadOutcome::ReadFailed) {
-            Fail(file, "cannot be read: " + ReasonText(read.error));
-            return;
-        }
-        NoteHeldBack(file, read.info, heldBack);
-        if (const std::string cells = Reformatted(read.info, changes); !cells.empty()) {
-            Refuse(file, cells + (cells.find(';') == std::string::npos ? " looks" : " look") +
-                             " like a spreadsheet's reformatting, not an edit; nothing was "
-                             "written (--force writes it; --only COLUMNS applies just those)");
-            return;
-        }
-        const SetPlan plan = PlanSet(read.info, changes, options_.force);
-        if (plan.outcome == PlanOutcome::Refused) {
-            Refuse(file, DescribeRefusal(plan) + "; nothing was written");
-            return;
-        }
-        if (options_.dryRun) {
-            std::string text = EscapeControls(DisplayPath(file.path));
-            if (plan.outcome == PlanOutcome::Unchanged) {
-                text += ": no change\n";
-            } else {
-                text += '\n';
-                text += DescribeChanges(read.info, plan);
-            }
-            out_.Write(text);
-            ++(plan.outcome == PlanOutcome::Unchanged ? tally_.unchanged : tally_.changed);
-            return;
-        }
-        if (plan.outcome == PlanOutcome::Unchanged) {
-            ++tally_.unchanged;
-            return;
-        }
-        Write(file, plan.next);
-    }
-
-    // A file that is not done, for a reason of the table's (a row's file name).
-    void RefuseRow(const std::filesystem::path& table, const std::string& reason) {
-        ++tally_.refused;
-        report_.Fail(table, reason);
-    }
-
-    // The summary line on standard error, unless --quiet.
-    void Finish() {
-        out_.Flush();
-        if (!options_.quiet)
-            report_.Note(Summary(tally_, options_.dryRun));
-    }
-
-private:
-    void Write(const WalkedFile& file, const TrackInfo& next) {
-        const WriteResult written = WriteTrackInfo(file.path, next);
-        switch (written.outcome) {
-        case WriteOutcome::Written:
-            ++tally_.changed;
-            break;
-        case WriteOutcome::TooLong:
-            Refuse(file, "the info block would be " + std::to_string(written.length) +
-                             " characters long; it may hold at most 4000; nothing was written");
-            break;
-        case WriteOutcome::NotSupported:
-            Refuse(file, "no longer starts with #ZQ3INFO|Name| (changed since it was read); "
-                         "nothing was written");
-            break;
-        case WriteOutcome::WriteFailed:
-            Fail(file, "cannot be written: " + ReasonText(written.error));
-            break;
-        }
-    }
-
-    // The cells that changed only the way a spreadsheet reformats numbers and times, named as
-    // `Key "old" -> "new"`; empty when there are none or --force lets them through.
-    std::string Reformatted(const TrackInfo& current, const std::vector<FieldChange>& changes) {
-        if (options_.force || !options_.detectReformatting)
-            return {};
-        std::string cells;
-        for (const FieldChange& change : changes) {
-            const std::string old = DecodeCodePageToUtf8(FieldValue(current, change.field));
-            if (!LooksReformatted(old, change.value))
-                continue;
-            cells += cells.empty() ? "" : "; ";
-            cells += std::string(FieldDefOf(change.field).key) + " " + Quoted(old) + " -> " +
-                     Quoted(change.value);
-        }
-        return cells;
-    }
-
-    void NoteHeldBack(const WalkedFile& file, const TrackInfo& current,
-                      const std::vector<FieldChange>& heldBack) {
-        std::string cells;
-        for (const FieldChange& change : heldBack) {
-            const std::string old = DecodeCodePageToUtf8(FieldValue(current, change.field));
-            if (old == change.value)
-                continue;
-            cells += cells.empty() ? "" : "; ";
-            cells += std::string(FieldDefOf(change.field).key) + " " + Quoted(old) + " -> " +
-                     Quoted(change.value);
-        }
-        if (!cells.empty())
-            report_.Note("pennarow-cli: " + EscapeControls(DisplayPath(file.path)) +
-                         ": not in --only, so left as it is: " + cells);
-    }
-
-    void Refuse(const WalkedFile& file, const std::string& reason) {
-        ++tally_.refused;
-        report_.Fail(file.path, reason);
-    }
-    void Fail(const WalkedFile& file, const std::string& reason) {
-        ++tally_.failed;
-        report_.Fail(file.path, reason);
-    }
-
-    const ApplyOptions& options_;
-    Output& out_;
-    Report& report_;
-    TrackReader reader_;
-    Tally tally_;
-};
-
-WalkCallbacks ApplyingCallbacks(Applier& applier, Report& report,
-                                const std::vector<FieldChange>& changes,
-                                const std::vector<FieldChange>& heldBack) {
-    WalkCallbacks callbacks;
-    callbacks.folderFailed = [&report](const std::filesystem::path& folder,
-                                       const std::error_code& e) {
-        report.Fail(folder, "cannot be listed: " + ReasonText(e));
-    };
-    callbacks.track = [&, changes, heldBack](WalkedFile&& file) {
-        applier.Apply(file, changes, heldBack);
-        report.Tick();
-    };
-    return callbacks;
-}
-
 bool EndsWithLower(std::string name, std::string_view suffix) {
     for (char& c : name)
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -202,15 +25,45 @@ bool EndsWithLower(std::string name, std::string_view suffix) {
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+ApplyOptions ApplyOptionsOf(const JournalOptions& journal, bool dryRun, bool force) {
+    ApplyOptions apply;
+    apply.command = journal.command;
+    apply.noJournal = journal.noJournal;
+    apply.dryRun = dryRun;
+    apply.force = force;
+    return apply;
+}
+
+// The tracks the paths name, as show walks them, each with the changes of the path that led to
+// it; folders that cannot be listed are reported and counted.
+void CollectTracks(const std::vector<std::filesystem::path>& paths, bool recursive,
+                   const std::vector<TrackChanges>& changes, std::vector<TrackChanges>& tracks,
+                   Report& report, Tally& tally) {
+    std::size_t current = 0;
+    WalkCallbacks callbacks;
+    callbacks.named = [&](std::size_t index) { current = index; };
+    callbacks.folderFailed = [&](const std::filesystem::path& folder, const std::error_code& e) {
+        ++tally.failed;
+        report.Fail(folder, "cannot be listed: " + ReasonText(e));
+    };
+    callbacks.file = [&](const std::filesystem::path& file) {
+        tracks.push_back(changes[current]);
+        tracks.back().file = file;
+    };
+    WalkNamedPaths(paths, recursive, callbacks);
+}
+
 // The control character a file name holds (NUL included), escaped, or empty: such a name can
-// only be a damaged or hostile row, and the part before it may name another file.
+// only come from a damaged or hostile table, and the part before it may name another file.
 std::string ControlInName(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(name[i]);
+        const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7F)
             return EscapeControls(name.substr(i, 1));
-        if (c == 0xC2 && i + 1 < name.size() && static_cast<std::uint8_t>(name[i + 1]) <= 0x9F &&
-            static_cast<std::uint8_t>(name[i + 1]) >= 0x80)
+        const bool c1 = c == 0xC2 && i + 1 < name.size() &&
+                        static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+        if (c1)
             return EscapeControls(name.substr(i, 2));
     }
     return {};
@@ -219,13 +72,41 @@ std::string ControlInName(std::string_view name) {
 } // namespace
 
 int RunSet(const SetOptions& options, Output& out, Output& err) {
+    if (options.check) {
+        // The values are the same for every file: checked once, before any is touched.
+        bool fine = true;
+        for (const FieldChange& change : options.changes) {
+            const ValueProblem problem = CheckValue(change.field, change.value);
+            if (problem == ValueProblem::None)
+                continue;
+            const std::string_view key = FieldDefOf(change.field).key;
+            err.Write("pennarow-cli: --check: " +
+                      ValueProblemText(problem, change.field, key, EscapeControls(change.value),
+                                       false) +
+                      "\n");
+            fine = false;
+        }
+        if (!fine) {
+            err.Write("pennarow-cli: nothing was written\n");
+            return 1;
+        }
+    }
     Report report(err, 0);
-    ApplyOptions apply = options.apply;
-    apply.detectReformatting = false; // values typed on the command line are meant as typed
-    Applier applier(apply, out, report);
-    WalkTracks(options.files, options.recursive,
-               ApplyingCallbacks(applier, report, options.changes, {}));
-    applier.Finish();
+    if (!options.dryRun)
+        RecoverAtStart(report);
+    Tally tally;
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(options.files.size());
+    for (const std::string& file : options.files)
+        paths.push_back(PathFromText(file));
+    std::vector<TrackChanges> tracks;
+    CollectTracks(paths, options.recursive,
+                  std::vector<TrackChanges>(paths.size(), TrackChanges{{}, options.changes, {}}),
+                  tracks, report, tally);
+    ApplyChanges(tracks, ApplyOptionsOf(options.journal, options.dryRun, options.force), out,
+                 report, tally);
+    if (!options.quiet)
+        ReportSummary(tally, options.dryRun, report);
     return report.ExitStatus();
 }
 
@@ -255,33 +136,40 @@ int RunImport(const ImportOptions& options, Output& out, Output& err) {
         Report(err, 0).Fail(tablePath, table.error + "; nothing was written");
         return 1;
     }
-    Report report(err, table.rows.size());
-    ApplyOptions apply = options.apply;
-    apply.detectReformatting = !options.only.has_value();
-    Applier applier(apply, out, report);
+    Report report(err, 0);
+    if (!options.dryRun)
+        RecoverAtStart(report);
+    Tally tally;
+    std::vector<std::filesystem::path> paths;
+    std::vector<TrackChanges> rows;
     const std::string where = json ? "element " : "line ";
     for (const TableRow& row : table.rows) {
         if (const std::string control = ControlInName(row.file); !control.empty()) {
-            applier.RefuseRow(tablePath, where + std::to_string(row.place) +
-                                             ": the file name holds the control character " +
-                                             control + ", which no file name holds; the row "
-                                                       "was passed over");
-            report.Tick();
+            ++tally.refused;
+            report.Fail(tablePath, where + std::to_string(row.place) +
+                                       ": the file name holds the control character " + control +
+                                       ", which no file name holds; the row was passed over");
             continue;
         }
-        std::vector<FieldChange> changes;
-        std::vector<FieldChange> heldBack;
+        TrackChanges changes;
         for (const FieldChange& change : row.changes) {
             const bool applied =
                 !options.only || std::find(options.only->begin(), options.only->end(),
                                            change.field) != options.only->end();
-            (applied ? changes : heldBack).push_back(change);
+            (applied ? changes.changes : changes.heldBack).push_back(change);
         }
-        if (!changes.empty() || !heldBack.empty())
-            WalkNamedPaths({PathFromText(row.file)}, options.recursive,
-                           ApplyingCallbacks(applier, report, changes, heldBack));
+        if (!changes.changes.empty() || !changes.heldBack.empty()) {
+            paths.push_back(PathFromText(row.file));
+            rows.push_back(std::move(changes));
+        }
     }
-    applier.Finish();
+    std::vector<TrackChanges> tracks;
+    CollectTracks(paths, options.recursive, rows, tracks, report, tally);
+    ApplyOptions apply = ApplyOptionsOf(options.journal, options.dryRun, options.force);
+    apply.detectReformatting = !options.only;
+    ApplyChanges(tracks, apply, out, report, tally);
+    if (!options.quiet)
+        ReportSummary(tally, options.dryRun, report);
     return report.ExitStatus();
 }
 

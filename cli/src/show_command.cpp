@@ -63,8 +63,11 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
     std::vector<WalkedFile> batch;
     std::vector<Shown> shown(kBatch);
     std::size_t written = 0;
-    if (options.format == Format::Csv)
+    if (options.format == Format::Csv) {
+        if (options.byteOrderMark || WantsByteOrderMark(out))
+            out.Write("\xEF\xBB\xBF");
         out.Write(CsvHeader());
+    }
     if (options.format == Format::Json)
         out.Write("[");
 

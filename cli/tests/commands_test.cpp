@@ -16,7 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "platform.h"
+
+#include <windows.h>
+#endif
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -257,11 +264,37 @@ TEST(Set, DryRunPrintsTheChangesAndWritesNothing) {
     EXPECT_TRUE(Holds(pack.root / "b.DAT", TrackBytes(Second())));
 }
 
-// show, an edit of one value, import: exactly that value changes, in that file only.
-void RoundTrip(const char* format, const std::string& tableName, const std::string& from,
-               const std::string& to) {
+TEST(Set, CheckRefusesValuesTheLabelsDoNotAllowBeforeAnyWrite) {
     Pack pack;
-    const CliRun shown = Cli({"show", format, pack.Path()});
+    const CliRun run = Cli({"set", "--check", "--field", "Laps=200", "--field", "Year=98/99",
+                            "--field", "LapRecord=1:21.046", pack.Path("a.dat"),
+                            pack.Path("b.DAT")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pennarow-cli: --check: Laps 200 is outside 3-126\n"
+                       "pennarow-cli: --check: Year \"98/99\" is not digits only\n"
+                       "pennarow-cli: nothing was written\n");
+    EXPECT_TRUE(Holds(pack.root / "a.dat", TrackBytes(Sample())));
+    EXPECT_TRUE(Holds(pack.root / "b.DAT", TrackBytes(Second())));
+
+    // Values that pass are written as without --check; without it nothing is checked.
+    EXPECT_EQ(Cli({"set", "--check", "--field", "Laps=126", pack.Path("a.dat")}).status, 0);
+    EXPECT_EQ(Cli({"set", "--field", "Laps=200", pack.Path("b.DAT")}).status, 0);
+    TrackInfo a = Sample();
+    a.Laps = "126";
+    TrackInfo b = Second();
+    b.Laps = "200";
+    EXPECT_TRUE(Holds(pack.root / "a.dat", TrackBytes(a)));
+    EXPECT_TRUE(Holds(pack.root / "b.DAT", TrackBytes(b)));
+}
+
+// show, an edit of one value, import: exactly that value changes, in that file only.
+void RoundTrip(const std::vector<std::string>& format, const std::string& tableName,
+               const std::string& from, const std::string& to) {
+    Pack pack;
+    std::vector<std::string> show{"show"};
+    show.insert(show.end(), format.begin(), format.end());
+    show.push_back(pack.Path());
+    const CliRun shown = Cli(show);
     ASSERT_EQ(shown.status, 1); // c.dat
     std::string table = shown.out;
     const std::size_t at = table.find(from);
@@ -296,11 +329,48 @@ void RoundTrip(const char* format, const std::string& tableName, const std::stri
 }
 
 TEST(Import, CsvRoundTripChangesExactlyWhatWasEdited) {
-    RoundTrip("--csv", "pack.csv", "Caf\xC3\xA9 Ring", "Caf\xC3\xA9 Circuit");
+    RoundTrip({"--csv"}, "pack.csv", "Caf\xC3\xA9 Ring", "Caf\xC3\xA9 Circuit");
+}
+
+TEST(Import, CsvWithAByteOrderMarkRoundTrips) {
+    RoundTrip({"--csv", "--bom"}, "pack.csv", "Caf\xC3\xA9 Ring", "Caf\xC3\xA9 Circuit");
 }
 
 TEST(Import, JsonRoundTripChangesExactlyWhatWasEdited) {
-    RoundTrip("--json", "pack.JSON", "Caf\xC3\xA9 Ring", "Caf\xC3\xA9 Circuit");
+    RoundTrip({"--json"}, "pack.JSON", "Caf\xC3\xA9 Ring", "Caf\xC3\xA9 Circuit");
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// --bom asks for the mark anywhere; on Windows a CSV written into an empty file has it unasked
+// (Excel reads a file without one in the ANSI code page), but never a listing appended to a
+// file, a console or a pipe, nor the JSON.
+TEST(Show, CsvByteOrderMark) {
+    Pack pack;
+    const CliRun asked = Cli({"show", "--csv", "--bom", pack.Path("a.dat")});
+    EXPECT_EQ(asked.out.substr(0, 3), kByteOrderMark);
+    EXPECT_EQ(asked.out.substr(3, 5), "file,");
+    EXPECT_EQ(Cli({"show", "--csv", pack.Path("a.dat")}).out.substr(0, 5), "file,");
+    EXPECT_EQ(Cli({"show", "--json", "--bom", pack.Path("a.dat")}).status, 2);
+
+    const auto showInto = [&](const fs::path& file, const char* mode) {
+        std::FILE* stream = std::fopen(file.string().c_str(), mode);
+        {
+            StreamOutput out(stream);
+            StringOutput err;
+            RunCli({"show", "--csv", pack.Path("a.dat")}, out, err);
+        }
+        std::fclose(stream);
+        return TempFolder::Read(file);
+    };
+    const fs::path fresh = pack.folder.path() / "fresh.csv";
+    const fs::path appended = pack.folder.Write("appended.csv", "earlier\r\n");
+#ifdef _WIN32
+    EXPECT_EQ(showInto(fresh, "wb").substr(0, 8), std::string(kByteOrderMark) + "file,");
+#else
+    EXPECT_EQ(showInto(fresh, "wb").substr(0, 5), "file,");
+#endif
+    EXPECT_EQ(showInto(appended, "ab").substr(0, 14), "earlier\r\nfile,");
 }
 
 TEST(Import, ABadTableWritesNothing) {
@@ -341,6 +411,73 @@ TEST(New, MakesATrackAndRefusesAnExistingFile) {
     EXPECT_EQ(Cli({"new", Utf8(folder.path() / "plain.dat")}).status, 0);
     EXPECT_EQ(fs::file_size(folder.path() / "plain.dat"), kBlockSize);
 }
+
+#ifdef _WIN32
+
+// No shell expands wildcards on Windows, so the program does, in the last part of a name.
+TEST(Wildcards, MatchNamesLetterCaseAsideLeavingHiddenOnesOut) {
+    Pack pack;
+    fs::create_directories(pack.root / "Tracks");
+    TempFolder::WriteFile(pack.root / "Tracks" / "X.Dat", TrackBytes(Sample()));
+    TempFolder::WriteFile(pack.root / "h.dat", TrackBytes(Sample()));
+    ASSERT_TRUE(::SetFileAttributesW((pack.root / "h.dat").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const std::string root = pack.Path() + "\\";
+    struct Case {
+        std::string argument;
+        Expansion outcome;
+        std::vector<std::string> paths;
+    };
+    // x.dat is a folder; the odd name sorts last, letter case aside.
+    std::vector<std::string> tracks{root + "a.dat", root + "b.DAT", root + "c.dat",
+                                    root + "d.dat", root + "x.dat"};
+    const std::vector<std::string> oneLetter = tracks;
+    tracks.push_back(root + Utf8(OddName()));
+    for (const Case& c : std::vector<Case>{
+             {root + "*.dat", Expansion::Paths, tracks},
+             {root + "*.DAT", Expansion::Paths, tracks},
+             {root + "?.D?t", Expansion::Paths, oneLetter},
+             {root + "A*", Expansion::Paths, {root + "a.dat"}},
+             {pack.Path() + "/b*", Expansion::Paths, {pack.Path() + "/b.DAT"}},
+             {root + "tracks\\*.dat", Expansion::Paths, {root + "tracks\\X.Dat"}},
+             {root + "T*", Expansion::Paths, {root + "Tracks"}},
+             {root + "*.txt", Expansion::Paths, {root + "notes.txt"}},
+             {root + "a.dat", Expansion::Paths, {root + "a.dat"}},
+             {root + "h*", Expansion::NoMatch, {}},
+             {root + "*.xyz", Expansion::NoMatch, {}},
+             {root + "missing\\*.dat", Expansion::NoMatch, {}},
+             {root + "T*\\*.dat", Expansion::WildcardInFolder, {}},
+             {"\\\\?\\" + root + "a*", Expansion::Paths, {"\\\\?\\" + root + "a.dat"}},
+         }) {
+        const ExpandedArgument expanded = ExpandArgument(c.argument);
+        EXPECT_EQ(expanded.outcome, c.outcome) << c.argument;
+        EXPECT_EQ(expanded.paths, c.paths) << c.argument;
+    }
+
+    // Relative to the current folder, as typed at a prompt; a pattern that matches nothing is
+    // an error of its own, and the other arguments are still done.
+    const fs::path before = fs::current_path();
+    fs::current_path(pack.root);
+    const CliRun set = Cli({"set", "--field", "Year=2001", "Tracks\\*.DAT", "*.none"});
+    const CliRun show = Cli({"show", "--csv", "T*", "*.none"});
+    fs::current_path(before);
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(set.err, "pennarow-cli: *.none: no file or folder matches\n");
+    EXPECT_EQ(ReadTrackInfo(pack.root / "Tracks" / "X.Dat").info.Year, "2001");
+    EXPECT_EQ(show.status, 1);
+    EXPECT_NE(show.out.find("Tracks\\X.Dat,"), std::string::npos) << show.out;
+    EXPECT_EQ(Cli({"show", root + "*.none"}).out, "");
+}
+
+TEST(Usage, SlashQuestionMarkIsHelp) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"/?"}, {"show", "/?"}, {"set", "/?"}}) {
+        const CliRun run = Cli(arguments);
+        EXPECT_EQ(run.status, 0) << arguments.size();
+        EXPECT_NE(run.out.find("Usage:"), std::string::npos) << arguments.size();
+    }
+}
+
+#endif
 
 } // namespace
 } // namespace pennarow::cli

@@ -79,9 +79,12 @@ void WalkNamedPaths(const std::vector<fs::path>& paths, bool recursive,
     // Names given one after another often share a folder (a shell's Tracks/*.dat, a table's
     // rows): it is opened once, and each name is looked up in it alone.
     std::shared_ptr<const OpenFolder> parent;
-    for (const fs::path& path : paths) {
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const fs::path& path = paths[index];
         if (Stopped(callbacks))
             return;
+        if (callbacks.named)
+            callbacks.named(index);
         std::error_code error;
         auto folder = std::make_shared<const OpenFolder>(OpenFolder::Open(path, error));
         if (!error) {

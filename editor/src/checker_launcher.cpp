@@ -4,10 +4,12 @@
 
 namespace pennarow {
 
-void SystemCheckerLauncher::launch(const std::filesystem::path& appFolder,
-                                   const std::filesystem::path& trackFolder,
-                                   const std::filesystem::path& trackFileName) {
+QString SystemCheckerLauncher::launch(const std::filesystem::path& appFolder,
+                                      const std::filesystem::path& trackFolder,
+                                      const std::filesystem::path& trackFileName) {
+    // The launch reports nothing yet, so the status line names the saved file alone.
     LaunchChecker(appFolder, trackFolder, trackFileName);
+    return {};
 }
 
 void SystemCheckerLauncher::removeScript(const std::filesystem::path& appFolder) {

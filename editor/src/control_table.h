@@ -26,6 +26,12 @@ inline constexpr int kClientWidthTwips = 5745;
 inline constexpr int kClientHeightTwips = 7530;
 inline constexpr int kTwipsPerInch = 1440;
 
+// The status line, in the window: beside the Lap Time frame, below Track Data.
+inline constexpr int kStatusLeftTwips = 2520;
+inline constexpr int kStatusTopTwips = 4530;
+inline constexpr int kStatusWidthTwips = 3135;
+inline constexpr int kStatusHeightTwips = 885;
+
 // Containers come before the controls they hold.
 std::span<const ControlDef> ControlTable();
 

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -394,6 +395,7 @@ void frmEdit::cmdSave_Click() {
 // The whole Save; true when the file was written.
 bool frmEdit::save(const fs::path& folder, const fs::path& fileName) {
     const WaitCursor wait(*this);
+    showStatus({});
     const fs::path TrackFolder = FolderWithoutSeparator(folder.native());
     if (fileName.empty()) {
         message(MessageIcon::Information, NoFileSelectedText());
@@ -426,16 +428,18 @@ bool frmEdit::save(const fs::path& folder, const fs::path& fileName) {
         break;
     }
 
-    launcher_->launch(AppFolder, TrackFolder, fileName);
+    const QString checker = launcher_->launch(AppFolder, TrackFolder, fileName);
     tidyLapBoxes();
     edit_->saved(info);
+    showStatus(SavedStatusText(DisplayName(fileName), checker));
     return true;
 }
 
 bool frmEdit::readBackAccepted(const TrackInfo& info) {
     const ReadBackProblems problems = edit_->readBackProblems(info);
-    return problems.lines.empty() ||
-           sink_->ask(this, MessageIcon::Warning, ReadBackWarningText(problems),
+    const std::vector<QString> values = edit_->valueProblems(info);
+    return (problems.lines.empty() && values.empty()) ||
+           sink_->ask(this, MessageIcon::Warning, SaveWarningText(values, problems),
                       {Answer::SaveAnyway, Answer::Cancel}) == Answer::SaveAnyway;
 }
 
@@ -515,6 +519,16 @@ void frmEdit::closeEvent(QCloseEvent* event) {
         event->accept();
     else
         event->ignore();
+}
+
+void frmEdit::showStatus(const QString& text) {
+    lblStatus->setText(text);
+    // A long file name may not fit; the whole line is a hover away.
+    lblStatus->setToolTip(text);
+}
+
+QString frmEdit::statusText() const {
+    return lblStatus->text();
 }
 
 void frmEdit::message(MessageIcon icon, const QString& text) {

@@ -156,6 +156,16 @@ void frmEdit::createControls() {
     find(lblAuthor, "lblAuthor");
     find(txtMisc, "txtMisc");
 
+    // The status line takes the room beside Lap Time, below the other two frames, so the
+    // window keeps the control table's size.
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setWordWrap(true);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblStatus->setGeometry(px(kStatusLeftTwips), px(kStatusTopTwips), px(kStatusWidthTwips),
+                           px(kStatusHeightTwips));
+
     QWidget* previous = nullptr;
     for (std::string_view name : FocusOrder()) {
         QWidget* next = made.value(Name(name));

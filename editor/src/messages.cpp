@@ -60,6 +60,11 @@ QString NoInfoBlockText(const QString& file) {
         .arg(file);
 }
 
+QString SavedStatusText(const QString& fileName, const QString& checker) {
+    const QString saved = QStringLiteral("Saved %1").arg(fileName);
+    return checker.isEmpty() ? saved : saved + QStringLiteral(" \u2014 ") + checker;
+}
+
 namespace {
 
 QString Why(ReadBackReason reason) {
@@ -81,9 +86,18 @@ QString Why(ReadBackReason reason) {
 
 } // namespace
 
-QString ReadBackWarningText(const ReadBackProblems& problems) {
-    QString text = QStringLiteral("After this save, Pennarow would read these fields back "
-                                  "differently from what the boxes show:\n");
+QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems) {
+    QString text;
+    if (!values.empty()) {
+        text = QStringLiteral("These values are not what their labels ask for:\n");
+        for (const QString& line : values)
+            text += QLatin1Char('\n') + line;
+        if (problems.lines.empty())
+            return text;
+        text += QStringLiteral("\n\n");
+    }
+    text += QStringLiteral("After this save, Pennarow would read these fields back "
+                           "differently from what the boxes show:\n");
     for (const ReadBackLine& line : problems.lines)
         text +=
             QStringLiteral("\n%1: \"%2\" (%3)").arg(line.label, line.readBack, Why(line.reason));

@@ -26,8 +26,13 @@ QString NoFileSelectedText();
 QString NotShownTrackText(const QString& file);
 QString NoInfoBlockText(const QString& file);
 
-// Before a save that would not read back as the boxes show it.
-QString ReadBackWarningText(const ReadBackProblems& problems);
+// The status line after a save: the file's name, and what the checker hand-off said when it
+// said anything.
+QString SavedStatusText(const QString& fileName, const QString& checker);
+
+// Before a save that would not read back as the boxes show it, or whose values are not what
+// their labels ask for (`values`, one line each); either part may be empty.
+QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems);
 
 // Before something that would drop the boxes' unsaved edits of `file`.
 QString UnsavedEditsText(const QString& file);

@@ -5,6 +5,7 @@
 #include "control_table.h"
 
 #include <pennarow/info_block.h>
+#include <pennarow/value_check.h>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -153,6 +154,24 @@ ReadBackProblems TrackEdit::readBackProblems(const TrackInfo& gathered) const {
     return problems;
 }
 
+std::vector<QString> TrackEdit::valueProblems(const TrackInfo& gathered) const {
+    std::vector<Field> fields;
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        if (edited_[i])
+            fields.push_back(kFields[i].field);
+    }
+    std::vector<QString> lines;
+    for (const ValueWarning& warning : CheckValues(gathered, fields)) {
+        const auto i = static_cast<std::size_t>(warning.field);
+        const QString box = boxes_.lines[i]->objectName();
+        const std::string text = ValueProblemText(
+            warning.problem, warning.field, BoxLabelWords(box).toStdString(),
+            CutAtNul(boxes_.lines[i]->text()).toStdString(), true);
+        lines.push_back(QString::fromStdString(text));
+    }
+    return lines;
+}
+
 void TrackEdit::saved(const TrackInfo& written) {
     const TrackInfo readBack = WalkBlock(ComposeBlock(written));
     if (readBackProblems(written).lines.empty()) {
@@ -176,6 +195,14 @@ QString BoxLabel(const QString& boxName) {
     QString text = QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
     if (text.endsWith(QLatin1Char(':')))
         text.chop(1);
+    return text;
+}
+
+QString BoxLabelWords(const QString& boxName) {
+    QString text = BoxLabel(boxName);
+    if (const qsizetype bracket = text.indexOf(QStringLiteral(" ("));
+        bracket > 0 && text.endsWith(QLatin1Char(')')))
+        text.truncate(bracket);
     return text;
 }
 

@@ -68,6 +68,9 @@ public:
     // What of `gathered` would not read back as the boxes show it. A lap time typed as
     // "None Entered" is not listed: it is meant to read back empty.
     ReadBackProblems readBackProblems(const TrackInfo& gathered) const;
+    // The edited values that are not what their labels ask for (Laps 3-126, ...), one line
+    // each in block order; a warning, never a refusal.
+    std::vector<QString> valueProblems(const TrackInfo& gathered) const;
     // After `written` was saved: the fields are now what a read of them gives. When that
     // differs from the boxes, the boxes show it.
     void saved(const TrackInfo& written);
@@ -91,5 +94,7 @@ private:
 
 // The caption of the label that stands above a box, without a closing colon.
 QString BoxLabel(const QString& boxName);
+// The label's words alone, without the range or the unit in brackets: "Laps", "Track Length".
+QString BoxLabelWords(const QString& boxName);
 
 } // namespace pennarow

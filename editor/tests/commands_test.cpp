@@ -51,10 +51,17 @@ void CommandsTest::saveWritesTheBoxesAndKeepsTheRestOfTheFile() {
     QCOMPARE(after.substr(0, kBlockSize), block);
     QCOMPARE(f.launcher.launches, (std::vector<Launch>{{f.app, f.tracks, "Monza.dat"}}));
     QVERIFY(f.sink.asked.empty());
+    // The status line says what happened, the checker's part as the hand-off put it.
+    QCOMPARE(w.statusText(), QStringLiteral(u"Saved Monza.dat \u2014 Check.exe started"));
+    auto* status = f.control<QWidget>("lblStatus");
+    QVERIFY(status->isVisible());
+    QVERIFY(w.rect().contains(status->geometry()));
+    f.launcher.outcome.clear();
 
     // Saving again unedited gives the same bytes, the description's line breaks included.
     f.click("cmdSave");
     QCOMPARE(ReadBytes(file), after);
+    QCOMPARE(w.statusText(), QStringLiteral("Saved Monza.dat"));
 
     // An edited description gets Windows line breaks.
     f.control<QPlainTextEdit>("txtMisc")->setPlainText(QStringLiteral("one\ntwo"));
@@ -211,6 +218,25 @@ void CommandsTest::saveThatWouldNotReadBackAsksFirst_data() {
                        QStringLiteral("Qual Time: \"\" (it lies past character 1000"),
                        QStringLiteral("With 184 characters fewer in Misc Text, every field")}
         << QString::fromLatin1(MonzaInfo().Name.c_str());
+    // Values the labels do not allow are warned about in the same box, and never refused.
+    QTest::newRow("laps outside the label's range")
+        << QByteArray("txtLaps") << QStringLiteral("200")
+        << QStringList{QStringLiteral("Laps 200 is outside 3-126 that the label gives")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
+    QTest::newRow("tyre wear that is no number")
+        << QByteArray("txtWare") << QStringLiteral("2e4")
+        << QStringList{QStringLiteral("Tyre ware \"2e4\" is not a number in 14848-37887 that "
+                                      "the label gives")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
+    QTest::newRow("a year that is not digits")
+        << QByteArray("txtYear") << QStringLiteral("98/9")
+        << QStringList{QStringLiteral("Year \"98/9\" is not digits only")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
+    QTest::newRow("a lap time not of the form m:ss.f")
+        << QByteArray("txtRLap") << QStringLiteral("1:21,046")
+        << QStringList{QStringLiteral("Race Time \"1:21,046\" is not a lap time of the form "
+                                      "minutes:seconds.fraction (1:21.046)")}
+        << QString::fromLatin1(MonzaInfo().Name.c_str());
 }
 
 void CommandsTest::saveThatWouldNotReadBackAsksFirst() {
@@ -256,6 +282,7 @@ void CommandsTest::tooLongSaveChangesNothing() {
     const std::string before = ReadBytes(file);
     f.open();
     f.clickFile(QStringLiteral("Monza.dat"));
+    f.window->showStatus(QStringLiteral("Saved Monza.dat"));
 
     TrackInfo fits = MonzaInfo();
     fits.Desc.clear();
@@ -273,6 +300,7 @@ void CommandsTest::tooLongSaveChangesNothing() {
     QCOMPARE(f.text("txtMisc"), desc);
     QCOMPARE(f.sink.shown.back().cursor, Qt::WaitCursor);
     QCOMPARE(f.window->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(f.window->statusText().isEmpty()); // no word of an earlier save stays
 
     // One character less fills the block exactly; the fields after the description then lie
     // past the reader's reach.

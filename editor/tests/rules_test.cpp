@@ -27,6 +27,7 @@ private slots:
     void driveForAFolderIsTheClosestRoot();
     void twipsFollowTheDpi();
     void failureReasonEndsWithOnePeriod();
+    void saveWarningListsValuesBeforeReadBack();
 };
 
 void RulesTest::boxTextCutsAtNulAndLimit_data() {
@@ -167,6 +168,24 @@ void RulesTest::failureReasonEndsWithOnePeriod() {
             QVERIFY2(text.endsWith(QStringLiteral("denied.")), qPrintable(text));
         }
     }
+}
+
+void RulesTest::saveWarningListsValuesBeforeReadBack() {
+    ReadBackProblems readBack;
+    readBack.lines.push_back({QStringLiteral("Misc Text"), QStringLiteral("Fast"),
+                              ReadBackReason::HoldsBar});
+    const std::vector<QString> values{QStringLiteral("Laps 200 is outside 3-126 that the label "
+                                                     "gives")};
+    QCOMPARE(SaveWarningText(values, readBack),
+             QStringLiteral("These values are not what their labels ask for:\n"
+                            "\nLaps 200 is outside 3-126 that the label gives\n\n"
+                            "After this save, Pennarow would read these fields back differently "
+                            "from what the boxes show:\n"
+                            "\nMisc Text: \"Fast\" (a \"|\" in it ends it there)"));
+    QCOMPARE(SaveWarningText(values, {}),
+             QStringLiteral("These values are not what their labels ask for:\n"
+                            "\nLaps 200 is outside 3-126 that the label gives"));
+    QVERIFY(SaveWarningText({}, readBack).startsWith(QStringLiteral("After this save")));
 }
 
 } // namespace pennarow

@@ -69,13 +69,15 @@ struct Launch {
 // Records the checker hand-offs instead of starting anything.
 class RecordingLauncher final : public CheckerLauncher {
 public:
-    void launch(const fs::path& appFolder, const fs::path& trackFolder,
-                const fs::path& trackFileName) override {
+    QString launch(const fs::path& appFolder, const fs::path& trackFolder,
+                   const fs::path& trackFileName) override {
         launches.push_back({appFolder, trackFolder, trackFileName});
+        return outcome;
     }
     void removeScript(const fs::path& appFolder) override { removed.push_back(appFolder); }
     std::vector<Launch> launches;
     std::vector<fs::path> removed;
+    QString outcome = QStringLiteral("Check.exe started"); // what each launch reports
 };
 
 enum class Checker { Recorded, Real };

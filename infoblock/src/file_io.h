@@ -6,6 +6,7 @@
 #include <pennarow/unique_handle.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,5 +31,14 @@ struct PrefixWrite {
 // part-way puts the old bytes and length back.
 PrefixWrite OverwritePrefix(const std::filesystem::path& file, std::string_view bytes,
                             bool (*accepts)(std::string_view oldBytes));
+
+// Reads up to bytes.size() bytes from offset 0; `done` tells how many there were.
+std::error_code ReadAt(const UniqueHandle& file, std::string& bytes, std::size_t& done);
+
+// The careful write on an open file of `oldLength` bytes whose first bytes are `old`: grows a
+// short file first, writes every byte of `bytes` at offset 0, sets the length to `length` when
+// it is given and shorter, and flushes. A failure part-way puts `old` and the old length back.
+std::error_code WriteOver(const UniqueHandle& file, std::uint64_t oldLength, std::string_view old,
+                          std::string_view bytes, std::uint64_t length);
 
 } // namespace pennarow::detail

@@ -4,6 +4,7 @@
 // The platform calls under the reader and the writer; the only unit with platform headers is
 // the one that implements them.
 
+#include <pennarow/track_lock.h>
 #include <pennarow/track_reader.h>
 #include <pennarow/unique_handle.h>
 
@@ -46,5 +47,22 @@ std::error_code Flush(const UniqueHandle& file);
 
 // The reason for the platform call that failed last.
 std::error_code LastError();
+
+// The identity, length and time of an open file.
+std::error_code IdentityOf(const UniqueHandle& file, FileIdentity& identity);
+
+// Byte-range locks between this program's processes: advisory on Linux (open file description
+// locks, whose owner is the open file, so that two opens in one process keep each other out as
+// two processes do), and on Windows placed beyond any real data so that readers, who take no
+// lock, are never refused. Without `wait`, a held lock gives errc::resource_unavailable_try_again
+// at once. A file system without locks gives errc::no_lock_available.
+enum class LockKind { Shared, Exclusive };
+std::error_code LockRange(const UniqueHandle& file, std::uint64_t offset, std::uint64_t length,
+                          LockKind kind, bool wait);
+void UnlockRange(const UniqueHandle& file, std::uint64_t offset, std::uint64_t length);
+
+// The writers' lock on a whole track file (exclusive), with the same results as LockRange: the
+// whole file on Linux, one byte far past any real data on Windows.
+std::error_code LockWholeFile(const UniqueHandle& file, bool wait);
 
 } // namespace pennarow::detail

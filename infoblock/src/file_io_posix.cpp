@@ -382,4 +382,54 @@ std::error_code Flush(const UniqueHandle& file) {
     return ::fsync(file.get()) == 0 ? std::error_code() : LastError();
 }
 
+std::error_code IdentityOf(const UniqueHandle& file, FileIdentity& identity) {
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return LastError();
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.index = static_cast<std::uint64_t>(info.st_ino);
+    identity.length = static_cast<std::uint64_t>(info.st_size);
+    identity.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                        static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return {};
+}
+
+namespace {
+
+std::error_code LockCall(int fd, short type, std::uint64_t offset, std::uint64_t length,
+                         bool wait) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
+            return {};
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EACCES)
+            return std::make_error_code(std::errc::resource_unavailable_try_again);
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)
+            return std::make_error_code(std::errc::no_lock_available);
+        return LastError();
+    }
+}
+
+} // namespace
+
+std::error_code LockRange(const UniqueHandle& file, std::uint64_t offset, std::uint64_t length,
+                          LockKind kind, bool wait) {
+    return LockCall(file.get(), kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, offset, length,
+                    wait);
+}
+
+void UnlockRange(const UniqueHandle& file, std::uint64_t offset, std::uint64_t length) {
+    static_cast<void>(LockCall(file.get(), F_UNLCK, offset, length, false));
+}
+
+std::error_code LockWholeFile(const UniqueHandle& file, bool wait) {
+    return LockCall(file.get(), F_WRLCK, 0, 0, wait);
+}
+
 } // namespace pennarow::detail

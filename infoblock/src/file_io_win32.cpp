@@ -215,4 +215,45 @@ std::error_code Flush(const UniqueHandle& file) {
     return FlushFileBuffers(file.get()) ? std::error_code() : LastError();
 }
 
+std::error_code IdentityOf(const UniqueHandle& file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info))
+        return LastError();
+    identity.device = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.length = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    identity.modified = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
+    return {};
+}
+
+std::error_code LockRange(const UniqueHandle& file, std::uint64_t offset, std::uint64_t length,
+                          LockKind kind, bool wait) {
+    OVERLAPPED at = At(offset);
+    DWORD flags = kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    if (!wait)
+        flags |= LOCKFILE_FAIL_IMMEDIATELY;
+    if (LockFileEx(file.get(), flags, 0, static_cast<DWORD>(length),
+                   static_cast<DWORD>(length >> 32), &at))
+        return {};
+    const DWORD code = GetLastError();
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
+    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION)
+        return std::make_error_code(std::errc::no_lock_available);
+    return std::error_code(static_cast<int>(code), std::system_category());
+}
+
+void UnlockRange(const UniqueHandle& file, std::uint64_t offset, std::uint64_t length) {
+    OVERLAPPED at = At(offset);
+    UnlockFileEx(file.get(), 0, static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &at);
+}
+
+// Windows locks keep every other handle from reading the locked bytes, so the lock stands on
+// one byte far past the end of any track, where no reader looks.
+std::error_code LockWholeFile(const UniqueHandle& file, bool wait) {
+    return LockRange(file, std::uint64_t(1) << 62, 1, LockKind::Exclusive, wait);
+}
+
 } // namespace pennarow::detail

@@ -41,6 +41,8 @@ struct WalkCallbacks {
         folderFailed;
     // When set and true, the walk ends before the next folder entry.
     std::function<bool()> stop;
+    // When set, WalkNamedPaths calls it with each path's place before it walks the path.
+    std::function<void(std::size_t index)> named;
 };
 
 // Calls back for each file as it is found; holds the names of one folder at a time (and of

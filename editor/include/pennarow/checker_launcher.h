@@ -4,6 +4,8 @@
 // The hand-off of a saved track to the external checker, behind an interface so that the
 // window's tests can record it instead of starting the checker.
 
+#include <QString>
+
 #include <filesystem>
 
 namespace pennarow {
@@ -11,8 +13,9 @@ namespace pennarow {
 class CheckerLauncher {
 public:
     virtual ~CheckerLauncher() = default;
-    // After a save: best effort, reports nothing.
-    virtual void launch(const std::filesystem::path& appFolder,
+    // After a save: best effort. Gives what the window's status line says of the checker after
+    // the file's name ("Check.exe started", or why it did not start); empty to say nothing.
+    virtual QString launch(const std::filesystem::path& appFolder,
                         const std::filesystem::path& trackFolder,
                         const std::filesystem::path& trackFileName) = 0;
     // Exit's clean-up of the checker's script; ignores every failure.
@@ -22,8 +25,9 @@ public:
 // The real checker: copies it beside the track and starts it through its script.
 class SystemCheckerLauncher final : public CheckerLauncher {
 public:
-    void launch(const std::filesystem::path& appFolder, const std::filesystem::path& trackFolder,
-                const std::filesystem::path& trackFileName) override;
+    QString launch(const std::filesystem::path& appFolder,
+                   const std::filesystem::path& trackFolder,
+                   const std::filesystem::path& trackFileName) override;
     void removeScript(const std::filesystem::path& appFolder) override;
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -78,6 +79,11 @@ public:
     // A path that does not exist or cannot be read, or a file File1 does not list, is
     // reported and gives false.
     bool openPath(const std::filesystem::path& path);
+
+    // Shows one line of news in the status line below the frames, such as what a save did,
+    // until the next one; what must be acknowledged still goes to a message box.
+    void showStatus(const QString& text);
+    QString statusText() const;
 
     void setVisible(bool visible) override;
 
@@ -143,6 +149,7 @@ private:
     QLineEdit* txtSlot = nullptr;
     QLineEdit* lblAuthor = nullptr;
     QPlainTextEdit* txtMisc = nullptr;
+    QLabel* lblStatus = nullptr;
 
     std::unique_ptr<MessageSink> ownSink_;
     MessageSink* sink_;

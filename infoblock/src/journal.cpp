@@ -1,0 +1,642 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "file_io.h"
+#include "file_io_platform.h"
+#include "journal_folder.h"
+
+#include <pennarow/info_block.h>
+#include <pennarow/journal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace pennarow {
+
+namespace {
+
+// A record: a 40-byte header (magic, type, entry number, payload length, the payload's hash and
+// the header's own hash) and its payload. Numbers are little-endian.
+constexpr char kRecordMagic[4] = {'P', 'N', 'J', '1'};
+constexpr std::size_t kHeaderSize = 40;
+enum class RecordType : std::uint32_t { Begin = 1, Amend = 2, Finish = 3 };
+
+constexpr std::string_view kSegmentPrefix = "entries-";
+constexpr std::string_view kSegmentSuffix = ".log";
+constexpr std::size_t kSegmentDigits = 20;
+
+// The lock file's bytes: byte 0 is held while a record is appended (shared while the journal
+// is read), and one byte per entry being carried out.
+constexpr std::uint64_t kLiveBase = std::uint64_t(1) << 40;
+
+constexpr std::uint32_t kMaxPath = 1u << 16;
+
+class Encoder {
+public:
+    void U8(std::uint8_t v) { bytes_ += static_cast<char>(v); }
+    void U32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes_ += static_cast<char>((v >> (8 * i)) & 0xff);
+    }
+    void U64(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            bytes_ += static_cast<char>((v >> (8 * i)) & 0xff);
+    }
+    void Text(std::string_view text) {
+        U32(static_cast<std::uint32_t>(text.size()));
+        bytes_ += text;
+    }
+    // Blocks are mostly NUL fill, which is left out.
+    void Block(std::string_view block) {
+        std::size_t kept = block.size();
+        while (kept > 0 && block[kept - 1] == '\0')
+            --kept;
+        U32(static_cast<std::uint32_t>(block.size()));
+        Text(block.substr(0, kept));
+    }
+    std::string& bytes() { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+class Decoder {
+public:
+    explicit Decoder(std::string_view bytes) : bytes_(bytes) {}
+    bool ok() const { return ok_; }
+    bool done() const { return ok_ && at_ == bytes_.size(); }
+    std::uint64_t Number(int size) {
+        if (!Have(static_cast<std::size_t>(size)))
+            return 0;
+        std::uint64_t v = 0;
+        for (int i = 0; i < size; ++i)
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
+        at_ += static_cast<std::size_t>(size);
+        return v;
+    }
+    std::uint8_t U8() { return static_cast<std::uint8_t>(Number(1)); }
+    std::uint32_t U32() { return static_cast<std::uint32_t>(Number(4)); }
+    std::uint64_t U64() { return Number(8); }
+    std::string Text(std::uint32_t limit) {
+        const std::uint32_t size = U32();
+        if (size > limit || !Have(size)) {
+            ok_ = false;
+            return {};
+        }
+        std::string text(bytes_.substr(at_, size));
+        at_ += size;
+        return text;
+    }
+    std::string Block() {
+        const std::uint32_t size = U32();
+        std::string kept = Text(static_cast<std::uint32_t>(kBlockSize));
+        if (size > kBlockSize || kept.size() > size) {
+            ok_ = false;
+            return {};
+        }
+        kept.resize(size, '\0');
+        return kept;
+    }
+
+private:
+    bool Have(std::size_t size) {
+        ok_ = ok_ && bytes_.size() - at_ >= size;
+        return ok_;
+    }
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+void EncodePath(Encoder& out, const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::string bytes;
+    for (const wchar_t c : path.native()) {
+        bytes += static_cast<char>(c & 0xff);
+        bytes += static_cast<char>((c >> 8) & 0xff);
+    }
+    out.Text(bytes);
+#else
+    out.Text(path.native());
+#endif
+}
+
+std::filesystem::path DecodePath(Decoder& in) {
+    const std::string bytes = in.Text(kMaxPath);
+#ifdef _WIN32
+    std::wstring wide;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return std::filesystem::path(wide);
+#else
+    return std::filesystem::path(bytes);
+#endif
+}
+
+void EncodeTrack(Encoder& out, const JournalTrack& track) {
+    EncodePath(out, track.file);
+    out.U64(track.identity.device);
+    out.U64(track.identity.index);
+    out.U64(track.identity.length);
+    out.U64(static_cast<std::uint64_t>(track.identity.modified));
+    out.Block(track.oldBytes);
+    out.Block(track.newBytes);
+    out.U8(track.newLength ? 1 : 0);
+    out.U64(track.newLength.value_or(0));
+    out.U64(BlockHash(track.newBytes));
+}
+
+bool DecodeTrack(Decoder& in, JournalTrack& track, bool blocks) {
+    track.file = DecodePath(in);
+    track.identity.device = in.U64();
+    track.identity.index = in.U64();
+    track.identity.length = in.U64();
+    track.identity.modified = static_cast<std::int64_t>(in.U64());
+    track.oldBytes = in.Block();
+    track.newBytes = in.Block();
+    const bool hasLength = in.U8() != 0;
+    const std::uint64_t length = in.U64();
+    if (hasLength)
+        track.newLength = length;
+    const std::uint64_t hash = in.U64();
+    if (!in.ok() || hash != BlockHash(track.newBytes))
+        return false;
+    if (!blocks) {
+        track.oldBytes.clear();
+        track.newBytes.clear();
+    }
+    return true;
+}
+
+std::string SegmentName(std::uint64_t first) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%020llu", static_cast<unsigned long long>(first));
+    return std::string(kSegmentPrefix) + digits + std::string(kSegmentSuffix);
+}
+
+std::optional<std::uint64_t> SegmentNumber(std::string_view name) {
+    if (name.size() != kSegmentPrefix.size() + kSegmentDigits + kSegmentSuffix.size() ||
+        !name.starts_with(kSegmentPrefix) || !name.ends_with(kSegmentSuffix))
+        return std::nullopt;
+    std::uint64_t number = 0;
+    for (const char c : name.substr(kSegmentPrefix.size(), kSegmentDigits)) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return number;
+}
+
+struct RecordAt {
+    RecordType type;
+    std::uint64_t entry;
+    std::uint64_t offset; // of the payload
+    std::uint64_t length;
+    std::uint64_t payloadHash;
+};
+
+struct SegmentScan {
+    std::vector<RecordAt> records;
+    std::uint64_t end = 0;    // where the last whole header and payload end
+    std::uint64_t length = 0; // the file's length
+};
+
+std::uint64_t ReadNumber(const char* bytes, int size) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < size; ++i)
+        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return v;
+}
+
+std::error_code ReadExactly(const UniqueHandle& file, std::uint64_t offset, std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::size_t n = 0;
+        if (const std::error_code error =
+                detail::ReadSome(file, offset + done, bytes.data() + done, bytes.size() - done, n))
+            return error;
+        if (n == 0)
+            return std::make_error_code(std::errc::io_error);
+        done += n;
+    }
+    return {};
+}
+
+// Walks a segment from header to header. It stops at the first header that is not whole or
+// does not check out, and at a payload that runs past the end: that is a torn tail, and
+// nothing after it is read. With `checkLast`, the last record's payload is checked too, since a
+// crash can leave a whole-looking record whose payload never reached the disk.
+std::error_code ScanSegment(const UniqueHandle& file, SegmentScan& scan, bool checkLast) {
+    FileIdentity identity;
+    if (const std::error_code error = detail::IdentityOf(file, identity))
+        return error;
+    scan = {};
+    scan.length = identity.length;
+    std::string header(kHeaderSize, '\0');
+    std::uint64_t at = 0;
+    while (scan.length - at >= kHeaderSize) {
+        if (const std::error_code error = ReadExactly(file, at, header))
+            return error;
+        if (std::memcmp(header.data(), kRecordMagic, 4) != 0 ||
+            ReadNumber(header.data() + 32, 8) != BlockHash(std::string_view(header).substr(0, 32)))
+            break;
+        const auto type = static_cast<RecordType>(ReadNumber(header.data() + 4, 4));
+        const std::uint64_t length = ReadNumber(header.data() + 16, 8);
+        if (length > scan.length - at - kHeaderSize)
+            break;
+        scan.records.push_back({type, ReadNumber(header.data() + 8, 8), at + kHeaderSize, length,
+                                ReadNumber(header.data() + 24, 8)});
+        at += kHeaderSize + length;
+    }
+    scan.end = at;
+    if (checkLast && !scan.records.empty()) {
+        const RecordAt& last = scan.records.back();
+        std::string payload(static_cast<std::size_t>(last.length), '\0');
+        if (const std::error_code error = ReadExactly(file, last.offset, payload))
+            return error;
+        if (BlockHash(payload) != last.payloadHash) {
+            scan.end = last.offset - kHeaderSize;
+            scan.records.pop_back();
+        }
+    }
+    return {};
+}
+
+std::error_code ReadPayload(const UniqueHandle& file, const RecordAt& record,
+                            std::string& payload, bool& whole) {
+    payload.assign(static_cast<std::size_t>(record.length), '\0');
+    if (const std::error_code error = ReadExactly(file, record.offset, payload))
+        return error;
+    whole = BlockHash(payload) == record.payloadHash;
+    return {};
+}
+
+class JournalCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "pennarow.journal"; }
+    std::string message(int value) const override {
+        switch (static_cast<JournalError>(value)) {
+        case JournalError::NotPrivate:
+            return "The journal's folder or a file in it is a link or belongs to another user";
+        case JournalError::Damaged:
+            return "The journal is damaged";
+        }
+        return "Unknown reason";
+    }
+};
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+std::uint64_t BlockHash(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::error_code make_error_code(JournalError error) {
+    static const JournalCategory category;
+    return {static_cast<int>(error), category};
+}
+
+struct Journal::State {
+    detail::PrivateFolder folder;
+    UniqueHandle lock;
+    JournalLimits limits;
+
+    struct Segment {
+        std::uint64_t first;
+        std::string name;
+    };
+
+    std::error_code Segments(std::vector<Segment>& segments) const {
+        std::vector<std::string> names;
+        if (const std::error_code error = detail::ListFolder(folder, names))
+            return error;
+        segments.clear();
+        for (const std::string& name : names) {
+            if (const auto number = SegmentNumber(name))
+                segments.push_back({*number, name});
+        }
+        std::sort(segments.begin(), segments.end(),
+                  [](const Segment& a, const Segment& b) { return a.first < b.first; });
+        return {};
+    }
+
+    // Appends one record to the last segment (a new one for a Begin when there is none, or it
+    // is full), cutting off a torn tail first. Called with the append lock held. `number` is
+    // set for a Begin.
+    std::error_code Append(RecordType type, std::uint64_t& number, const std::string& payload,
+                           bool flush) {
+        std::vector<Segment> segments;
+        if (const std::error_code error = Segments(segments))
+            return error;
+        UniqueHandle file;
+        SegmentScan scan;
+        std::uint64_t last = 0;
+        if (!segments.empty()) {
+            if (const std::error_code error =
+                    detail::OpenFolderFile(folder, segments.back().name, false, file))
+                return error;
+            if (const std::error_code error = ScanSegment(file, scan, true))
+                return error;
+            last = segments.back().first - 1;
+            for (const RecordAt& record : scan.records) {
+                if (record.type == RecordType::Begin)
+                    last = std::max(last, record.entry);
+            }
+        }
+        if (type == RecordType::Begin)
+            number = last + 1;
+        bool fresh = false;
+        if (segments.empty() || (type == RecordType::Begin && scan.end >= limits.segmentBytes)) {
+            if (const std::error_code error =
+                    detail::OpenFolderFile(folder, SegmentName(number), true, file))
+                return error;
+            if (const std::error_code error = ScanSegment(file, scan, true))
+                return error;
+            fresh = true;
+            segments.push_back({number, SegmentName(number)});
+        }
+        if (scan.end < scan.length) {
+            if (const std::error_code error = detail::SetLength(file, scan.end))
+                return error;
+        }
+
+        Encoder header;
+        header.bytes().append(kRecordMagic, 4);
+        header.U32(static_cast<std::uint32_t>(type));
+        header.U64(number);
+        header.U64(payload.size());
+        header.U64(BlockHash(payload));
+        header.U64(BlockHash(header.bytes()));
+        std::string record = std::move(header.bytes());
+        record += payload;
+        std::size_t done = 0;
+        while (done < record.size()) {
+            std::size_t n = 0;
+            if (const std::error_code error = detail::WriteSome(
+                    file, scan.end + done, record.data() + done, record.size() - done, n)) {
+                static_cast<void>(detail::SetLength(file, scan.end));
+                return error;
+            }
+            if (n == 0) {
+                static_cast<void>(detail::SetLength(file, scan.end));
+                return std::make_error_code(std::errc::io_error);
+            }
+            done += n;
+        }
+        if (flush) {
+            if (const std::error_code error = detail::Flush(file)) {
+                static_cast<void>(detail::SetLength(file, scan.end));
+                return error;
+            }
+            if (fresh) {
+                if (const std::error_code error = detail::SyncFolder(folder))
+                    return error;
+            }
+        }
+        if (type == RecordType::Begin)
+            DropOldest(segments, number);
+        return {};
+    }
+
+    // The oldest segments go while the journal is over its bounds; the last one always stays.
+    void DropOldest(std::vector<Segment> segments, std::uint64_t newest) {
+        std::uint64_t total = 0;
+        std::vector<std::uint64_t> sizes;
+        for (const Segment& segment : segments) {
+            std::error_code ignored;
+            const std::uint64_t size = std::filesystem::file_size(folder.path / segment.name, ignored);
+            sizes.push_back(ignored ? 0 : size);
+            total += sizes.back();
+        }
+        std::size_t oldest = 0;
+        while (segments.size() - oldest > 1 &&
+               (total > limits.maxBytes ||
+                newest - segments[oldest].first + 1 > limits.maxEntries)) {
+            static_cast<void>(detail::RemoveFolderFile(folder, segments[oldest].name));
+            total -= sizes[oldest];
+            ++oldest;
+        }
+    }
+
+    std::error_code Lock(detail::LockKind kind) const {
+        return detail::LockRange(lock, 0, 1, kind, true);
+    }
+    void Unlock() const { detail::UnlockRange(lock, 0, 1); }
+
+    // Every entry with its amendments and end records applied, oldest first; `wanted` picks
+    // the entries whose tracks are read (all when it is null).
+    std::error_code ReadAll(std::vector<JournalEntry>& entries, bool blocks,
+                            bool unfinishedOnly) const {
+        entries.clear();
+        if (const std::error_code error = Lock(detail::LockKind::Shared))
+            return error;
+        struct Unlocker {
+            const State* state;
+            ~Unlocker() { state->Unlock(); }
+        } unlocker{this};
+
+        std::vector<Segment> segments;
+        if (const std::error_code error = Segments(segments))
+            return error;
+        struct Located {
+            std::size_t segment;
+            RecordAt record;
+        };
+        std::vector<UniqueHandle> files(segments.size());
+        std::vector<Located> records;
+        std::set<std::uint64_t> finished;
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (const std::error_code error =
+                    detail::OpenFolderFile(folder, segments[i].name, false, files[i])) {
+                if (error == std::errc::no_such_file_or_directory)
+                    continue; // dropped meanwhile
+                return error;
+            }
+            SegmentScan scan;
+            if (const std::error_code error = ScanSegment(files[i], scan, false))
+                return error;
+            for (const RecordAt& record : scan.records) {
+                records.push_back({i, record});
+                if (record.type == RecordType::Finish)
+                    finished.insert(record.entry);
+            }
+        }
+
+        std::map<std::uint64_t, std::size_t> byNumber;
+        std::string payload;
+        for (const Located& located : records) {
+            const RecordAt& record = located.record;
+            if (unfinishedOnly && finished.count(record.entry) != 0)
+                continue;
+            const auto found = byNumber.find(record.entry);
+            if (record.type != RecordType::Begin && found == byNumber.end())
+                continue; // its entry was dropped with an older segment, or is damaged
+            bool whole = false;
+            if (const std::error_code error =
+                    ReadPayload(files[located.segment], record, payload, whole))
+                return error;
+            if (!whole)
+                continue;
+            Decoder in(payload);
+            if (record.type == RecordType::Begin) {
+                if (found != byNumber.end())
+                    continue;
+                JournalEntry entry;
+                entry.number = record.entry;
+                entry.time = static_cast<std::int64_t>(in.U64());
+                entry.command = in.Text(kMaxPath);
+                const std::uint32_t count = in.U32();
+                bool ok = in.ok() && count <= payload.size();
+                for (std::uint32_t t = 0; ok && t < count; ++t) {
+                    JournalTrack track;
+                    ok = DecodeTrack(in, track, blocks);
+                    entry.tracks.push_back(std::move(track));
+                }
+                if (ok && in.done()) {
+                    byNumber[entry.number] = entries.size();
+                    entries.push_back(std::move(entry));
+                }
+            } else if (record.type == RecordType::Amend) {
+                JournalEntry& entry = entries[found->second];
+                const std::uint32_t index = in.U32();
+                JournalTrack track;
+                if (index < entry.tracks.size() && DecodeTrack(in, track, blocks) && in.done())
+                    entry.tracks[index] = std::move(track);
+            } else if (record.type == RecordType::Finish) {
+                JournalEntry& entry = entries[found->second];
+                const std::uint32_t count = in.U32();
+                if (!in.ok() || count != entry.tracks.size())
+                    continue;
+                for (JournalTrack& track : entry.tracks)
+                    track.written = in.U8() != 0;
+                entry.finished = in.done();
+            }
+        }
+        return {};
+    }
+};
+
+Journal::Journal() = default;
+Journal::Journal(Journal&&) noexcept = default;
+Journal& Journal::operator=(Journal&&) noexcept = default;
+Journal::~Journal() = default;
+
+Journal::OpenResult Journal::Open(const std::filesystem::path& folder, JournalLimits limits) {
+    OpenResult result;
+    auto state = std::make_unique<State>();
+    state->limits = limits;
+    if ((result.error = detail::OpenPrivateFolder(folder, state->folder)))
+        return result;
+    if ((result.error = detail::OpenFolderFile(state->folder, "lock", true, state->lock)))
+        return result;
+    result.journal.state_ = std::move(state);
+    return result;
+}
+
+const std::filesystem::path& Journal::folder() const {
+    static const std::filesystem::path none;
+    return state_ ? state_->folder.path : none;
+}
+
+std::error_code Journal::Begin(JournalEntry& entry) {
+    if (!state_)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    entry.time = Now();
+    entry.finished = false;
+    Encoder out;
+    out.U64(static_cast<std::uint64_t>(entry.time));
+    out.Text(entry.command);
+    out.U32(static_cast<std::uint32_t>(entry.tracks.size()));
+    for (const JournalTrack& track : entry.tracks)
+        EncodeTrack(out, track);
+    if (const std::error_code error = state_->Lock(detail::LockKind::Exclusive))
+        return error;
+    std::uint64_t number = 0;
+    std::error_code error = state_->Append(RecordType::Begin, number, out.bytes(), true);
+    if (!error) {
+        entry.number = number;
+        // Held until Finish, or until this process ends.
+        static_cast<void>(
+            detail::LockRange(state_->lock, kLiveBase + number, 1, detail::LockKind::Exclusive, false));
+    }
+    state_->Unlock();
+    return error;
+}
+
+std::error_code Journal::Amend(const JournalEntry& entry, std::size_t index) {
+    if (!state_ || index >= entry.tracks.size())
+        return std::make_error_code(std::errc::invalid_argument);
+    Encoder out;
+    out.U32(static_cast<std::uint32_t>(index));
+    EncodeTrack(out, entry.tracks[index]);
+    if (const std::error_code error = state_->Lock(detail::LockKind::Exclusive))
+        return error;
+    std::uint64_t number = entry.number;
+    const std::error_code error = state_->Append(RecordType::Amend, number, out.bytes(), true);
+    state_->Unlock();
+    return error;
+}
+
+std::error_code Journal::Finish(JournalEntry& entry) {
+    if (!state_)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    Encoder out;
+    out.U32(static_cast<std::uint32_t>(entry.tracks.size()));
+    for (const JournalTrack& track : entry.tracks)
+        out.U8(track.written ? 1 : 0);
+    if (const std::error_code error = state_->Lock(detail::LockKind::Exclusive))
+        return error;
+    std::uint64_t number = entry.number;
+    const std::error_code error = state_->Append(RecordType::Finish, number, out.bytes(), false);
+    state_->Unlock();
+    detail::UnlockRange(state_->lock, kLiveBase + entry.number, 1);
+    if (!error)
+        entry.finished = true;
+    return error;
+}
+
+std::error_code Journal::Read(std::vector<JournalEntry>& entries, bool blocks) const {
+    if (!state_)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    return state_->ReadAll(entries, blocks, false);
+}
+
+std::error_code Journal::Unfinished(std::vector<JournalEntry>& entries) const {
+    if (!state_)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    std::vector<JournalEntry> all;
+    if (const std::error_code error = state_->ReadAll(all, true, true))
+        return error;
+    UniqueHandle lock;
+    if (const std::error_code error =
+            detail::OpenFolderFile(state_->folder, "lock", false, lock))
+        return error;
+    entries.clear();
+    for (JournalEntry& entry : all) {
+        if (entry.finished)
+            continue;
+        // A running process holds its entry's byte; one that ended, however it ended, does not.
+        // The test goes through an open of its own, which this process's locks keep out too.
+        if (detail::LockRange(lock, kLiveBase + entry.number, 1, detail::LockKind::Exclusive, false))
+            continue;
+        detail::UnlockRange(lock, kLiveBase + entry.number, 1);
+        entries.push_back(std::move(entry));
+    }
+    return {};
+}
+
+} // namespace pennarow
