@@ -113,9 +113,8 @@ bool LooksReformatted(std::string_view original, std::string_view edited) {
             return Near(time->value, *again);
         // The time kept as a number: a fraction of a day.
         if (const std::optional<Reading> fraction = ReadNumber(edited))
-            return fraction->value < 1 &&
-                   Near(time->value, {fraction->value * kSecondsPerDay,
-                                      fraction->slack * kSecondsPerDay});
+            return fraction->value < 1 && Near(time->value, {fraction->value * kSecondsPerDay,
+                                                             fraction->slack * kSecondsPerDay});
         return false;
     }
     const std::optional<Reading> number = ReadNumber(original);

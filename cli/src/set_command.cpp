@@ -80,10 +80,10 @@ int RunSet(const SetOptions& options, Output& out, Output& err) {
             if (problem == ValueProblem::None)
                 continue;
             const std::string_view key = FieldDefOf(change.field).key;
-            err.Write("pennarow-cli: --check: " +
-                      ValueProblemText(problem, change.field, key, EscapeControls(change.value),
-                                       false) +
-                      "\n");
+            err.Write(
+                "pennarow-cli: --check: " +
+                ValueProblemText(problem, change.field, key, EscapeControls(change.value), false) +
+                "\n");
             fine = false;
         }
         if (!fine) {

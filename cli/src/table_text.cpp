@@ -83,8 +83,9 @@ TableText DecodeTableText(std::string_view bytes, std::optional<TableEncoding> g
     if (std::any_of(bytes.begin(), bytes.end(),
                     [](char c) { return Windows1252Lacks(static_cast<std::uint8_t>(c)); }))
         return Failed(where + "; " + std::string(kSaveAs));
-    return Failed(where + ": the table looks saved in the Windows code page 1252 (a "
-                          "spreadsheet's plain \"CSV\"); " +
+    return Failed(where +
+                  ": the table looks saved in the Windows code page 1252 (a "
+                  "spreadsheet's plain \"CSV\"); " +
                   std::string(kSaveAs) + ", or give --encoding cp1252 to read it as it is");
 }
 

@@ -124,10 +124,9 @@ TEST(Walk, EveryCommandReachesTheSameFiles) {
         Pack pack;
         const std::string walk = c.recursive ? "-r" : "-q";
         const CliRun shown = Cli({"show", walk == "-r" ? "-r" : "-j1", Utf8(pack.root)});
-        const CliRun set =
-            Cli({"set", "--dry-run", "--field", "Year=1999", walk, Utf8(pack.root)});
-        const fs::path table = pack.folder.Write("t.csv", "file,Year\r\n" + Utf8(pack.root) +
-                                                               ",1999\r\n");
+        const CliRun set = Cli({"set", "--dry-run", "--field", "Year=1999", walk, Utf8(pack.root)});
+        const fs::path table =
+            pack.folder.Write("t.csv", "file,Year\r\n" + Utf8(pack.root) + ",1999\r\n");
         const CliRun imported = Cli({"import", "--dry-run", walk, Utf8(table)});
         EXPECT_EQ(shown.status, 0) << c.label << shown.err;
         EXPECT_EQ(FilesNamed(shown.out, pack.root), c.files) << c.label;
@@ -153,8 +152,9 @@ TEST(Summary, CountsWhatWasChangedLeftAndRefused) {
 #else
     const std::string toChange = "4"; // and link.dat, the same file as top.dat
 #endif
-    EXPECT_NE(planned.err.find("\n" + toChange + " to change, 1 unchanged, 1 refused (see above)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        planned.err.find("\n" + toChange + " to change, 1 unchanged, 1 refused (see above)\n"),
+        std::string::npos)
         << planned.err;
 
     const CliRun run = Cli(set);

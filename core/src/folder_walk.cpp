@@ -105,9 +105,9 @@ void WalkNamedPaths(const std::vector<fs::path>& paths, bool recursive,
                 parent.reset();
         }
         if (parent && path.has_filename())
-            Found(WalkedFile{parent, FolderEntry{path.filename().native(), EntryKind::Unknown},
-                             path},
-                  callbacks);
+            Found(
+                WalkedFile{parent, FolderEntry{path.filename().native(), EntryKind::Unknown}, path},
+                callbacks);
         else
             Found(WalkedFile{nullptr, FolderEntry{}, path}, callbacks);
     }

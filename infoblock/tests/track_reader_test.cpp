@@ -38,8 +38,7 @@ TEST(OpenFolder, ListsEveryEntryWithItsKindAndOpensOnlyRealSubfolders) {
     std::error_code error;
     const OpenFolder open = OpenFolder::Open(folder.path(), error);
     ASSERT_FALSE(error) << error.message();
-    std::map<fs::path, EntryKind> expected{{"a.dat", EntryKind::File},
-                                           {"sub", EntryKind::Folder}};
+    std::map<fs::path, EntryKind> expected{{"a.dat", EntryKind::File}, {"sub", EntryKind::Folder}};
 #ifndef _WIN32
     fs::create_directory_symlink("sub", folder.path() / "subLink");
     expected["subLink"] = EntryKind::Link;

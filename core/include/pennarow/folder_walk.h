@@ -25,7 +25,7 @@ bool IsTrackName(const std::filesystem::path::string_type& name);
 struct WalkedFile {
     std::shared_ptr<const OpenFolder> folder; // kept open while the file is in use
     FolderEntry entry;                        // for a file found in a folder
-    std::filesystem::path path; // the folder's path joined with the name, or as named
+    std::filesystem::path path;               // the folder's path joined with the name, or as named
 
     // Reads the file: relative to its folder when it was found in one.
     const ReadResult& Read(TrackReader& reader) const {
