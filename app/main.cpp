@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starts Pennarow: one window, on the file or folder the command line names if it names one.
+// Starts Pennarow: one window, on the file or folder the command line names if it names one,
+// or with --table the pack window on a folder.
 // The command line is read before QApplication exists, so that --help, --version and a
 // mistake in it need no display; Qt's own options still apply.
 
@@ -8,10 +9,14 @@
 #include "font_warmup.h"
 
 #include <pennarow/frmedit.h>
+#include <pennarow/pack_window.h>
 #include <pennarow/png_icon.h>
 #include <pennarow/version.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QTimer>
 
@@ -47,6 +52,28 @@ int main(int argc, char* argv[]) {
         pennarow::PngIcon(QStringLiteral(":/icons/pennarow-%1.png"), {16, 32, 48, 64}));
 
     pennarow::frmEdit w;
+    if (commandLine.table) {
+        // The editor window stays hidden until a track is opened from the table.
+        std::filesystem::path folder;
+        if (!commandLine.paths.empty()) {
+            folder = commandLine.paths.front();
+        } else {
+            const QString chosen = QFileDialog::getExistingDirectory(
+                nullptr, QStringLiteral("Edit all tracks in a folder as a table"),
+                QDir::homePath());
+            if (chosen.isEmpty())
+                return 0;
+#ifdef _WIN32
+            folder = std::filesystem::path(QDir::toNativeSeparators(chosen).toStdWString());
+#else
+            folder = std::filesystem::path(QFile::encodeName(chosen).toStdString());
+#endif
+        }
+        pennarow::PackWindow* pack = w.openPackWindow(folder);
+        if (pennarow::ExitWhenShownWanted())
+            new pennarow::ExitWhenShown(*pack);
+        return app.exec();
+    }
     if (pennarow::ExitWhenShownWanted())
         new pennarow::ExitWhenShown(w);
     w.show();

@@ -85,6 +85,8 @@ CommandLine ParseCommandLine(std::span<const NativeArgument> arguments) {
         } else if (argument == Native("-v") || argument == Native("--version")) {
             line.action = StartAction::Version;
             return line;
+        } else if (argument == Native("--table")) {
+            line.table = true;
         } else {
             switch (QtOptionOf(argument)) {
             case QtOption::WithValue:
@@ -102,17 +104,22 @@ CommandLine ParseCommandLine(std::span<const NativeArgument> arguments) {
     }
     // Counted once the whole line is read, so that a --help after the paths still helps.
     if (line.paths.size() > 1)
-        return Error("give one file or folder at most", 2);
+        return Error(line.table ? "give one folder at most with --table"
+                                : "give one file or folder at most",
+                     2);
     return line;
 }
 
 std::string HelpText() {
     return "Usage: pennarow [options] [FILE|FOLDER]\n"
+           "       pennarow --table [FOLDER]\n"
            "Edits the info block of ZQ3 track files.\n"
            "\n"
            "Options:\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
+           "  --table        Open every track of FOLDER as one table, to sort, filter and\n"
+           "                 edit many at a time; without a FOLDER, asks for one.\n"
            "\n"
            "Arguments:\n"
            "  FILE|FOLDER    A track file to open, or a folder to open the lists on.\n"

@@ -68,7 +68,16 @@ TEST(CommandLine, PathsAndQtOptions) {
         const CommandLine line = ParseCommandLine(Arguments(c.arguments));
         ASSERT_EQ(line.action, StartAction::Run);
         EXPECT_EQ(Paths(line), c.paths);
+        EXPECT_FALSE(line.table);
     }
+    // The table, on the folder named before or after the option, or on none.
+    for (const auto& arguments : {Arguments({"--table", "Tracks"}), Arguments({"Tracks", "--table"})}) {
+        const CommandLine line = ParseCommandLine(arguments);
+        ASSERT_EQ(line.action, StartAction::Run);
+        EXPECT_TRUE(line.table);
+        EXPECT_EQ(Paths(line), std::vector<std::string>{"Tracks"});
+    }
+    EXPECT_TRUE(ParseCommandLine(Arguments({"--table"})).table);
 }
 
 TEST(CommandLine, MistakesEndWithTheDocumentedStatus) {
@@ -82,6 +91,7 @@ TEST(CommandLine, MistakesEndWithTheDocumentedStatus) {
         {{"-x", "Monza.dat"}, 1, "pennarow: unknown option -x; see pennarow --help"},
         {{"-platform"}, 1, "pennarow: the option -platform needs a value; see pennarow --help"},
         {{"a.dat", "b.dat"}, 2, "pennarow: give one file or folder at most; see pennarow --help"},
+        {{"--table", "a", "b"}, 2, "pennarow: give one folder at most with --table; see pennarow --help"},
         // What a terminal would act on never reaches it.
         {{"--\x1b[2Jx"}, 1, "pennarow: unknown option --?[2Jx; see pennarow --help"},
     };
@@ -95,7 +105,7 @@ TEST(CommandLine, MistakesEndWithTheDocumentedStatus) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = HelpText();
-    for (const char* option : {"--help", "--version", "FILE|FOLDER", "-platform"})
+    for (const char* option : {"--help", "--version", "--table", "FILE|FOLDER", "-platform"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(VersionText().rfind("Pennarow ", 0), 0u);
 }

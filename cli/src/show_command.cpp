@@ -11,14 +11,12 @@ namespace pennarow::cli {
 
 namespace {
 
-constexpr std::string_view kNoBlock = "holds no info block (it does not start with #ZQ3INFO|Name|)";
-
 // Files read at once by the threads; their records are then written in the walk's order.
 constexpr std::size_t kBatch = 256;
 
 std::string FailureReason(const ReadResult& read) {
     if (read.outcome == ReadOutcome::NotSupported)
-        return std::string(kNoBlock);
+        return std::string(kNoBlockReason);
     return "cannot be read: " + ReasonText(read.error);
 }
 

@@ -86,10 +86,9 @@ void frmEdit::init() {
     Form_Load();
     showStartFolder();
     acceptFileDrops();
+    createPackAction();
     txtPath->setFocus();
 }
-
-frmEdit::~frmEdit() = default;
 
 void frmEdit::setAppFolder(const fs::path& folder) {
     AppFolder = folder;
@@ -507,7 +506,7 @@ void frmEdit::cmdAbout_Click() {
 }
 
 void frmEdit::cmdExit_Click() {
-    if (!mayDropEdits())
+    if (!mayDropEdits() || !closePackWindows())
         return;
     launcher_->removeScript(AppFolder);
     exitAction_();

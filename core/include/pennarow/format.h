@@ -38,6 +38,10 @@ std::string CsvField(std::string_view utf8);
 std::string CsvCellText(std::string_view utf8);
 std::string CsvCellValue(std::string_view cell);
 
+// Why a file that does not start with the magic has no fields, as `show` reports it.
+inline constexpr std::string_view kNoBlockReason =
+    "holds no info block (it does not start with #ZQ3INFO|Name|)";
+
 // One element of the JSON array: {"file": ..., "fields": {...}} for a track, or {"file": ...,
 // "outcome": "NotSupported" | "ReadFailed", "error": ...} for a file that holds none.
 // Both append to `out`, which a long listing reuses from file to file.

@@ -11,6 +11,7 @@
 
 #include <QIcon>
 #include <QItemSelection>
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -34,6 +35,7 @@ class QPushButton;
 namespace pennarow {
 
 struct DriveEntry;
+class PackWindow;
 class TrackEdit;
 struct TrackInfo;
 
@@ -80,6 +82,11 @@ public:
     // reported and gives false.
     bool openPath(const std::filesystem::path& path);
 
+    // Opens the pack window on a folder: all its tracks as one table (File1's context menu,
+    // Ctrl+T). The window shares this one's messages and checker; a track opened from it
+    // shows here. It closes with this window.
+    PackWindow* openPackWindow(const std::filesystem::path& folder);
+
     // Shows one line of news in the status line below the frames, such as what a save did,
     // until the next one; what must be acknowledged still goes to a message box.
     void showStatus(const QString& text);
@@ -104,8 +111,12 @@ private:
     void cmdHelp_Click();
     void cmdAbout_Click();
     void cmdExit_Click();
+    void File1_TableAsked();
 
     void init();
+    void createPackAction();
+    // Closes the pack windows, each asking about its unsaved edits; false when one stays.
+    bool closePackWindows();
     void acceptFileDrops();
     void createControls();
     void connectControls();
@@ -171,6 +182,7 @@ private:
     bool moveAsked_ = false;        // a keyboard move away from unsaved edits waits to be asked
     QItemSelection moveFrom_;       // and the selection it left
     bool centred_ = false;
+    std::vector<QPointer<PackWindow>> packWindows_;
 };
 
 } // namespace pennarow
