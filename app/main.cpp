@@ -12,12 +12,14 @@
 #include <pennarow/pack_window.h>
 #include <pennarow/png_icon.h>
 #include <pennarow/version.h>
+#include <pennarow/window_settings.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
+#include <QSettings>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
@@ -51,7 +53,14 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(
         pennarow::PngIcon(QStringLiteral(":/icons/pennarow-%1.png"), {16, 32, 48, 64}));
 
+    // The window's size and place always; the folder and track only when asked (--last), as
+    // the desktop entry does: from a shell the lists open on the current folder.
+    const std::unique_ptr<QSettings> settings = pennarow::OpenUserSettings();
+    const pennarow::WindowPlace place =
+        settings ? pennarow::ReadWindowPlace(*settings) : pennarow::WindowPlace{};
+
     pennarow::frmEdit w;
+    w.restorePlacement(place.geometry);
     if (commandLine.table) {
         // The editor window stays hidden until a track is opened from the table.
         std::filesystem::path folder;
@@ -72,14 +81,20 @@ int main(int argc, char* argv[]) {
         pennarow::PackWindow* pack = w.openPackWindow(folder);
         if (pennarow::ExitWhenShownWanted())
             new pennarow::ExitWhenShown(*pack);
+        // The settings keep the editor window's place, which a table run may never show.
         return app.exec();
     }
     if (pennarow::ExitWhenShownWanted())
         new pennarow::ExitWhenShown(w);
     w.show();
+    // Inside the event loop, so that a message it gives stands over the shown window.
     if (!commandLine.paths.empty()) {
-        // Inside the event loop, so that a message it gives stands over the shown window.
         QTimer::singleShot(0, &w, [&w, path = commandLine.paths.front()] { w.openPath(path); });
+    } else if (commandLine.last) {
+        QTimer::singleShot(0, &w, [&w, &place] { w.openPlace(place); });
     }
-    return app.exec();
+    const int status = app.exec();
+    if (settings)
+        pennarow::WriteWindowPlace(*settings, w.place());
+    return status;
 }

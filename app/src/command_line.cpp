@@ -85,6 +85,8 @@ CommandLine ParseCommandLine(std::span<const NativeArgument> arguments) {
         } else if (argument == Native("-v") || argument == Native("--version")) {
             line.action = StartAction::Version;
             return line;
+        } else if (argument == Native("--last")) {
+            line.last = true;
         } else if (argument == Native("--table")) {
             line.table = true;
         } else {
@@ -118,6 +120,9 @@ std::string HelpText() {
            "Options:\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
+           "  --last         Without FILE or FOLDER: open on the folder and the track shown\n"
+           "                 when the program last ended (the desktop entry and the Start\n"
+           "                 menu start it so).\n"
            "  --table        Open every track of FOLDER as one table, to sort, filter and\n"
            "                 edit many at a time; without a FOLDER, asks for one.\n"
            "\n"

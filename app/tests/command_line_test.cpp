@@ -38,7 +38,7 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
         {{"-v"}, StartAction::Version},
         {{"a.dat", "b.dat", "--help"}, StartAction::Help},
         {{"-platform", "offscreen", "--version"}, StartAction::Version},
-        {{"-reverse", "-v"}, StartAction::Version},
+        {{"--last", "-v"}, StartAction::Version},
     };
     for (const Case& c : cases) {
         const CommandLine line = ParseCommandLine(Arguments(c.arguments));
@@ -50,10 +50,13 @@ TEST(CommandLine, PathsAndQtOptions) {
     struct Case {
         std::initializer_list<const char*> arguments;
         std::vector<std::string> paths;
+        bool last = false;
     };
     const Case cases[] = {
         {{}, {}},
         {{"Tracks/Monza.dat"}, {"Tracks/Monza.dat"}},
+        {{"--last"}, {}, true},
+        {{"--last", "Monza.dat"}, {"Monza.dat"}, true},
         // Qt's options and their values are Qt's, with one dash or two, the value apart or
         // after "=".
         {{"-platform", "offscreen", "-style=fusion", "Monza.dat"}, {"Monza.dat"}},
@@ -68,6 +71,7 @@ TEST(CommandLine, PathsAndQtOptions) {
         const CommandLine line = ParseCommandLine(Arguments(c.arguments));
         ASSERT_EQ(line.action, StartAction::Run);
         EXPECT_EQ(Paths(line), c.paths);
+        EXPECT_EQ(line.last, c.last);
         EXPECT_FALSE(line.table);
     }
     // The table, on the folder named before or after the option, or on none.
@@ -105,7 +109,8 @@ TEST(CommandLine, MistakesEndWithTheDocumentedStatus) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = HelpText();
-    for (const char* option : {"--help", "--version", "--table", "FILE|FOLDER", "-platform"})
+    for (const char* option : {"--help", "--version", "--last", "--table", "FILE|FOLDER",
+                               "-platform"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(VersionText().rfind("Pennarow ", 0), 0u);
 }

@@ -9,11 +9,14 @@
 #include "track_edit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 
 namespace pennarow {
 
 frmEdit::~frmEdit() {
+    // QWidget's own destructor moves the focus, when this is no longer a frmEdit.
+    disconnect(qApp, nullptr, this, nullptr);
     // The pack windows use this window's message sink and checker launcher.
     for (const QPointer<PackWindow>& pack : packWindows_)
         delete pack.data();

@@ -45,7 +45,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <set>
 
 namespace pennarow {
 
@@ -284,7 +283,9 @@ void PackWindow::connectControls() {
     connect(cmdSave, &QPushButton::clicked, this, &PackWindow::cmdSave_Click);
     connect(cmdRevert, &QPushButton::clicked, this, &PackWindow::cmdRevert_Click);
     connect(cmdExport, &QPushButton::clicked, this, &PackWindow::cmdExport_Click);
-    connect(tblTracks, &QTableView::activated, this, &PackWindow::tblTracks_Activated);
+    // A double-click edits a field's cell; on the file's name (or a grey row) it opens the track.
+    // Not `activated`, which some desktops send on a single click.
+    connect(tblTracks, &QTableView::doubleClicked, this, &PackWindow::tblTracks_DoubleClicked);
     connect(tblTracks->horizontalHeader(), &QHeaderView::sortIndicatorChanged, model_,
             &PackModel::sort);
     connect(delegate_, &PackDelegate::fillRequested, this, &PackWindow::tblTracks_Fill);
@@ -390,12 +391,18 @@ void PackWindow::txtFilter_TextChanged() {
 }
 
 std::vector<int> PackWindow::selectedRows() const {
-    std::set<int> rows;
-    for (const QModelIndex& index : tblTracks->selectionModel()->selectedIndexes())
-        rows.insert(index.row());
+    // By ranges: Ctrl+A over 50,000 rows is one range, not 650,000 indexes.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : tblTracks->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    // The cell being typed into takes the value too.
     if (const QModelIndex current = tblTracks->currentIndex(); current.isValid())
-        rows.insert(current.row());
-    return {rows.begin(), rows.end()};
+        rows.push_back(current.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 bool PackWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -408,7 +415,7 @@ bool PackWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier && current.isValid()) {
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && current.isValid()) {
             tblTracks_Activated(current);
             return true;
         }
@@ -441,6 +448,11 @@ void PackWindow::tblTracks_Copy() {
     }
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text + QLatin1Char('\n'));
+}
+
+void PackWindow::tblTracks_DoubleClicked(const QModelIndex& index) {
+    if (!(model_->flags(index) & Qt::ItemIsEditable))
+        tblTracks_Activated(index);
 }
 
 void PackWindow::tblTracks_Activated(const QModelIndex& index) {

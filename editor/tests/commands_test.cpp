@@ -85,8 +85,8 @@ void CommandsTest::uneditedFieldsAreWrittenBackAsRead() {
     const std::string racingData = ReadBytes(file).substr(kBlockSize);
     f.open();
     f.clickFile(QStringLiteral("Monza.dat"));
-    QCOMPARE(f.text("txtName"), QStringLiteral("Mon")); // the boxes still show the cut values
-    QCOMPARE(f.text("txtLaps"), QStringLiteral("005"));
+    QCOMPARE(f.text("txtName"), QStringLiteral("Mon")); // a box ends at a NUL
+    QCOMPARE(f.text("txtLaps"), QStringLiteral("0053")); // and shows values past its limit whole
 
     // Only the edited field changes; every other one keeps its own bytes.
     const auto expectBlock = [&](const TrackInfo& expected) {
@@ -101,11 +101,11 @@ void CommandsTest::uneditedFieldsAreWrittenBackAsRead() {
     f.click("cmdSave"); // and again, unedited
     QVERIFY(expectBlock(info));
 
-    // An edited box of a cut field replaces the field with what it shows; text typed back as
-    // the box showed it is no edit.
+    // An edited box replaces the field with what it shows; text typed back as the box showed
+    // it is no edit.
     f.type("txtLaps", QStringLiteral("12"));
-    f.type("txtYear", QStringLiteral("1999"));
-    f.type("txtYear", QStringLiteral("1998"));
+    f.type("txtEvent", QStringLiteral("F2"));
+    f.type("txtEvent", QStringLiteral("F1"));
     f.type("txtSlot", QStringLiteral("7"));
     f.click("cmdSave");
     info.Laps = "12";
@@ -271,7 +271,7 @@ void CommandsTest::saveThatWouldNotReadBackAsksFirst() {
     const ReadResult read = ReadTrackInfo(file);
     QCOMPARE(f.text("txtName"), readBack);
     QCOMPARE(f.text("txtMisc"), QString::fromLatin1(read.info.Desc.c_str()).replace("\r\n", "\n"));
-    QCOMPARE(f.text("txtLaps"), QString::fromLatin1(read.info.Laps.c_str()).left(3));
+    QCOMPARE(f.text("txtLaps"), QString::fromLatin1(read.info.Laps.c_str()));
     QCOMPARE(f.launcher.launches.size(), 1u);
     QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow"));
 }
@@ -344,11 +344,12 @@ void CommandsTest::exitRemovesTheCheckerScript() {
     QCOMPARE(f.exits, 2);
     QVERIFY(f.sink.shown.empty());
 
-    // Closing by the frame leaves the script.
+    // Closing by the frame cleans up as Exit does.
     WriteBytes(f.app / "Check2.bat", "old script\r\n");
     f.window->close();
     QCOMPARE(f.exits, 2);
-    QVERIFY(fs::exists(f.app / "Check2.bat"));
+    QVERIFY(!fs::exists(f.app / "Check2.bat"));
+    QVERIFY(fs::exists(f.app / "Check.exe"));
 }
 
 namespace {

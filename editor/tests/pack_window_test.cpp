@@ -10,8 +10,11 @@
 #include <pennarow/journal.h>
 #include <pennarow/pack_window.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -115,6 +118,17 @@ private slots:
         QCOMPARE(pack.findChild<QLabel*>(QStringLiteral("lblCount"))->text(),
                  QStringLiteral("5 tracks"));
         QVERIFY(!pack.isWindowModified());
+        // What a screen reader is told: the headers' words and the cells' texts.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.table());
+        QVERIFY(table != nullptr && table->tableInterface() != nullptr);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Tracks"));
+        QAccessibleTableCellInterface* cell =
+            table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->tableCellInterface();
+        QVERIFY(cell != nullptr);
+        QCOMPARE(table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->text(QAccessible::Name),
+                 QStringLiteral("a"));
+        QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name),
+                 QStringLiteral("Track Name"));
         // A header click sorts.
         QHeaderView* header = f.table()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -123,6 +137,21 @@ private slots:
                           QPoint(header->sectionViewportPosition(kName) + 5, 5));
         QCOMPARE(f.model().index(0, kName).data().toString(), QStringLiteral("d"));
         QCOMPARE(f.model().index(4, 0).data().toString(), QStringLiteral("bad.dat"));
+
+        // A double-click on a file's name opens the track; on a field it edits the cell.
+        QSignalSpy opened(&pack, &PackWindow::trackOpenRequested);
+        const auto doubleClick = [&](int row, int column) {
+            const QPoint at = f.table()->visualRect(f.model().index(row, column)).center();
+            QTest::mouseClick(f.table()->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(f.table()->viewport(), Qt::LeftButton, {}, at);
+        };
+        doubleClick(1, kName);
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(f.table()->indexWidget(f.model().index(1, kName)) != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        doubleClick(1, 0);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.front().front().value<fs::path>(), f.tracks / "c.dat");
     }
 
     void subfoldersAreATogglePromptingForUnsavedEdits() {
@@ -189,6 +218,29 @@ private slots:
                      return options;
                  }()).tracks.empty());
         QCOMPARE(ReadBytes(f.tracks / "d.dat"), TrackBytes(Named("d")));
+    }
+
+    void pasteCopyAndRevertByKeyboard() {
+        PackFixture f;
+        PackWindow& pack = f.openPack();
+        QTableView* table = f.table();
+        // A column from a spreadsheet fills down from the current cell.
+        QApplication::clipboard()->setText(QStringLiteral("One\r\nTwo\r\n"));
+        table->setCurrentIndex(f.model().index(f.rowOf("a.dat"), kName));
+        QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.model().index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("One"));
+        QCOMPARE(f.model().index(f.rowOf("b.dat"), kName).data().toString(), QStringLiteral("Two"));
+        QCOMPARE(f.model().index(f.rowOf("c.dat"), kName).data().toString(), QStringLiteral("c"));
+        // Copy gives the cells back as the spreadsheet's text.
+        f.selectRows({"a.dat", "b.dat"}, kName);
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("One\nTwo\n"));
+        // Revert drops the selected rows' edits only.
+        f.selectRows({"b.dat"}, kName);
+        QTest::mouseClick(pack.findChild<QPushButton*>(QStringLiteral("cmdRevert")), Qt::LeftButton);
+        QCOMPARE(f.model().index(f.rowOf("b.dat"), kName).data().toString(), QStringLiteral("b"));
+        QCOMPARE(f.model().index(f.rowOf("a.dat"), kName).data().toString(), QStringLiteral("One"));
+        QCOMPARE(f.model().editedTrackCount(), std::size_t(1));
     }
 
     void oneWarningForEveryFileThatWouldNotReadBackOrBreaksItsRangeAndTooLongRefusedAlone() {

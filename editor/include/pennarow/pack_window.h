@@ -89,6 +89,7 @@ private:
     void cmdRevert_Click();
     void cmdExport_Click();
     void tblTracks_Activated(const QModelIndex& index);
+    void tblTracks_DoubleClicked(const QModelIndex& index);
     void tblTracks_Fill(const QString& text);
     void tblTracks_Paste();
     void tblTracks_Copy();
