@@ -109,6 +109,7 @@ void frmEdit::setExitAction(std::function<void()> action) {
 
 void frmEdit::Form_Load() {
     AppFolder = ProgramFolder();
+    launcher_->startUp(AppFolder);
 }
 
 // ---- Navigation ----------------------------------------------------------------------------

@@ -24,6 +24,7 @@ private slots:
     void tooLongSaveChangesNothing();
     void helpAndAboutShowTheirTexts();
     void exitRemovesTheCheckerScript();
+    void statusLineSaysWhetherTheCheckerStarted();
     void realMessageBoxHasCaptionIconAndText();
     void realQuestionDefaultsToCancel_data();
     void realQuestionDefaultsToCancel();
@@ -329,6 +330,25 @@ void CommandsTest::helpAndAboutShowTheirTexts() {
     QVERIFY(about.startsWith(QStringLiteral("Pennarow ")));
     QVERIFY(about.contains(QStringLiteral("2026")));
     QVERIFY(!about.contains(QLatin1Char('\n')));
+}
+
+// With the real hand-off: the status line says the checker started, or why it did not.
+void CommandsTest::statusLineSaysWhetherTheCheckerStarted() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    frmEdit& w = f.open(Checker::Real);
+    f.clickFile(QStringLiteral("Monza.dat"));
+    f.click("cmdSave");
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
+    QCOMPARE(w.statusText(), QStringLiteral(u"Saved Monza.dat \u2014 Check.exe started"));
+
+    fs::remove(f.app / "Check.exe");
+    f.click("cmdSave");
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage())); // not a message box
+    const QString status = w.statusText();
+    QVERIFY2(status.startsWith(QStringLiteral(
+                 u"Saved Monza.dat \u2014 Check.exe was not started: there is no Check.exe in")),
+             qPrintable(status));
 }
 
 void CommandsTest::exitRemovesTheCheckerScript() {

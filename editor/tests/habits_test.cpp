@@ -54,6 +54,7 @@ private slots:
 
     void normalWindowGrowsWithoutOverlap();
     void tooSmallAScreenScrollsToTheFocus();
+    void opensWithinTheScreen();
     void shortcutsRunTheirCommands();
     void placeIsRememberedAndRestored();
     void unusableSettingsAreIgnored();
@@ -170,6 +171,29 @@ void HabitsTest::tooSmallAScreenScrollsToTheFocus() {
     w.resize(table);
     QVERIFY(!vertical->isVisible() && !horizontal->isVisible());
     QCOMPARE(w.minimumSize(), table);
+}
+
+// Also run at QT_SCALE_FACTOR=2, where the offscreen screen (800 by 600 pixels) is too low for
+// the table.
+void HabitsTest::opensWithinTheScreen() {
+    WindowFixture f;
+    frmEdit& w = f.open();
+    const QRect screen = w.screen()->availableGeometry();
+    QVERIFY2(screen.contains(w.frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(w.frameGeometry().width())
+                            .arg(w.frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    const QSize table = TableSize(w);
+    auto* vertical = w.findChild<QScrollBar*>(QStringLiteral("scrollVertical"));
+    QCOMPARE(vertical->isVisible(), w.height() < table.height());
+    // The last box of the focus order comes into view when it takes the focus.
+    ActivateWindow(w);
+    auto* misc = f.control<QWidget>("txtMisc");
+    misc->setFocus();
+    QCoreApplication::processEvents();
+    QVERIFY(w.rect().intersects(QRect(misc->mapTo(&w, QPoint(0, 0)), misc->size())));
 }
 
 void HabitsTest::shortcutsRunTheirCommands() {
