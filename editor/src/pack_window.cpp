@@ -262,7 +262,10 @@ void PackWindow::createControls() {
         txtFilter->setFocus();
         txtFilter->selectAll();
     });
-    addActions({undoAction, redoAction, saveAction, findAction});
+    auto* closeAction = new QAction(QStringLiteral("Close"), this);
+    closeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addActions({undoAction, redoAction, saveAction, findAction, closeAction});
 
     auto* pasteAction = new QAction(QStringLiteral("Paste"), tblTracks);
     pasteAction->setShortcut(QKeySequence::Paste);
