@@ -51,7 +51,8 @@ int main(int argc, char* argv[]) {
         new pennarow::ExitWhenShown(w);
     w.show();
     if (!commandLine.paths.empty()) {
-        // Inside the event loop, so that a message it gives stands over the shown window.
+        // Of several, the first: its folder's tracks are then in the file list, the others a
+        // click away. Inside the event loop, so that a message it gives stands over the window.
         QTimer::singleShot(0, &w, [&w, path = commandLine.paths.front()] { w.openPath(path); });
     }
     return app.exec();

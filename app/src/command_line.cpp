@@ -100,14 +100,11 @@ CommandLine ParseCommandLine(std::span<const NativeArgument> arguments) {
             }
         }
     }
-    // Counted once the whole line is read, so that a --help after the paths still helps.
-    if (line.paths.size() > 1)
-        return Error("give one file or folder at most", 2);
     return line;
 }
 
 std::string HelpText() {
-    return "Usage: pennarow [options] [FILE|FOLDER]\n"
+    return "Usage: pennarow [options] [FILE|FOLDER]...\n"
            "Edits the info block of ZQ3 track files.\n"
            "\n"
            "Options:\n"
@@ -115,7 +112,9 @@ std::string HelpText() {
            "  -v, --version  Show the version and exit.\n"
            "\n"
            "Arguments:\n"
-           "  FILE|FOLDER    A track file to open, or a folder to open the lists on.\n"
+           "  FILE|FOLDER    A track file to open, or a folder to open the lists on. Of\n"
+           "                 several (as \"Open with\" on several tracks gives them), the\n"
+           "                 first is opened; its folder's others are in the file list.\n"
            "\n"
            "Qt's options apply as well, such as -platform NAME and -style NAME.\n";
 }

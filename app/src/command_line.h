@@ -24,7 +24,8 @@ enum class StartAction {
 
 struct CommandLine {
     StartAction action = StartAction::Run;
-    std::vector<std::filesystem::path> paths; // the files or folders named, as given
+    // The files or folders named, as given; the window opens the first.
+    std::vector<std::filesystem::path> paths;
     std::string error;                        // for Error: one line, UTF-8
     int exitStatus = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "pennarow/checker.h"
 #include "pennarow/checker_script.h"
+#include <pennarow/long_paths.h>
 #include <pennarow/paths.h>
 #include <pennarow/unique_handle.h>
 
@@ -17,6 +18,24 @@ namespace {
 
 std::wstring Join(const std::wstring& folder, std::string_view name) {
     return JoinFolderAndName(folder, std::wstring(name.begin(), name.end()), PathStyle::Windows);
+}
+
+// cmd.exe cannot enter a folder whose path reaches MAX_PATH characters; the folder's short
+// (8.3) path may stay below that. Empty when neither does.
+std::wstring FolderForCommandPrompt(const std::wstring& folder) {
+    if (folder.size() < MAX_PATH - 1)
+        return folder;
+    const std::wstring system = SystemPath(folder).native();
+    const DWORD needed = ::GetShortPathNameW(system.c_str(), nullptr, 0);
+    if (needed == 0)
+        return {};
+    std::wstring shortPath(needed, L'\0');
+    const DWORD length = ::GetShortPathNameW(system.c_str(), shortPath.data(), needed);
+    if (length == 0 || length >= needed)
+        return {};
+    shortPath.resize(length);
+    shortPath = WithoutLongPrefix(shortPath).native();
+    return shortPath.size() < MAX_PATH - 1 ? shortPath : std::wstring();
 }
 
 // The command interpreter reads a batch file in its console's code page, the OEM one. A name
@@ -150,7 +169,10 @@ void LaunchChecker(const std::filesystem::path& appFolder, const std::filesystem
     const std::wstring& name = trackFileName.native();
     if (HasInterpreterCharacter<wchar_t>(folder) || HasInterpreterCharacter<wchar_t>(name))
         return;
-    const std::optional<std::string> folderText = ToConsoleCodePage(folder);
+    const std::wstring promptFolder = FolderForCommandPrompt(folder);
+    if (promptFolder.empty())
+        return;
+    const std::optional<std::string> folderText = ToConsoleCodePage(promptFolder);
     const std::optional<std::string> nameText = ToConsoleCodePage(name);
     if (!folderText || !nameText)
         return;
@@ -158,7 +180,8 @@ void LaunchChecker(const std::filesystem::path& appFolder, const std::filesystem
 
     // Without a fresh copy no script is written or started, so nothing runs a copy that this
     // save did not make.
-    if (!CopyChecker(Join(appFolder.native(), kCheckerName), Join(folder, kCheckerCopyName)))
+    if (!CopyChecker(SystemPath(Join(appFolder.native(), kCheckerName)).native(),
+                     SystemPath(Join(folder, kCheckerCopyName)).native()))
         return;
     DeleteScript(script);
     AppendToScript(script, ComposeWindowsScript(*folderText, *folderText, *nameText));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <pennarow/folder_walk.h>
 
+#include <pennarow/folder_entries.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,8 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Entry {
-    fs::path path; // as the listing gives it, the folder joined with the name
+    fs::path path; // the folder joined with the name
     bool folder = false;
+    std::error_code error; // it is there, but what it is could not be told
 };
 
 bool Stopped(const WalkCallbacks& callbacks) {
@@ -23,21 +26,27 @@ bool Stopped(const WalkCallbacks& callbacks) {
 } // namespace
 
 void WalkTrackFolder(const fs::path& folder, bool recursive, const WalkCallbacks& callbacks) {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    std::vector<Entry> entries;
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        // A link to a folder is neither walked nor read as a track.
-        std::error_code typeError;
-        const bool isFolder = it->is_directory(typeError);
-        if (isFolder && (!recursive || it->is_symlink(typeError)))
-            continue;
-        if (isFolder || IsTrackName(it->path()))
-            entries.push_back({it->path(), isFolder});
-    }
-    if (error) {
-        callbacks.folderFailed(folder, error);
+    // Through the system's own listing, which on Windows also lists folders past 260
+    // characters (the C runtime's does not, and its folders would be passed over in silence).
+    const FolderEntries listing = ListFolderEntries(folder);
+    if (listing.error) {
+        callbacks.folderFailed(folder, listing.error);
         return;
+    }
+    std::vector<Entry> entries;
+    for (const FolderEntry& entry : listing.entries) {
+        fs::path path = folder / entry.name;
+        if (entry.status.error) {
+            // A track is reported by the reader; anything else is said rather than skipped.
+            entries.push_back({std::move(path), false, entry.status.error});
+            continue;
+        }
+        // A link to a folder is neither walked nor read as a track.
+        const bool isFolder = entry.status.kind == EntryKind::Folder;
+        if (isFolder && (!recursive || entry.status.link))
+            continue;
+        if (isFolder || IsTrackName(entry.name))
+            entries.push_back({std::move(path), isFolder, {}});
     }
     // The entries share their folder, so comparing whole paths compares their names.
     std::sort(entries.begin(), entries.end(),
@@ -45,7 +54,9 @@ void WalkTrackFolder(const fs::path& folder, bool recursive, const WalkCallbacks
     for (const Entry& entry : entries) {
         if (Stopped(callbacks))
             return;
-        if (entry.folder)
+        if (entry.error && !IsTrackName(entry.path))
+            callbacks.folderFailed(entry.path, entry.error);
+        else if (entry.folder)
             WalkTrackFolder(entry.path, recursive, callbacks);
         else
             callbacks.file(entry.path);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_io_platform.h"
 
+#include <pennarow/long_paths.h>
+
 #include <windows.h>
 
 namespace pennarow::detail {
@@ -42,10 +44,10 @@ OpenedFile Checked(UniqueHandle handle, bool forWriting) {
     return opened;
 }
 
-// OPEN_EXISTING never creates a file.
+// OPEN_EXISTING never creates a file. A long path is given the form that has no length limit.
 HANDLE Open(const std::filesystem::path& file, DWORD access, DWORD share) {
-    return CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(SystemPath(file).c_str(), access, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // ReadFile and WriteFile take at most a DWORD of bytes at a time.
