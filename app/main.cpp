@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starts Pennarow: one window, on the file or folder the command line names if it names one.
+// Starts Pennarow: one window, on the file or folder the command line names if it names one,
+// or with --table the pack window on a folder.
 // The command line is read before QApplication exists, so that --help, --version and a
 // mistake in it need no display; Qt's own options still apply.
 
@@ -8,11 +9,17 @@
 #include "font_warmup.h"
 
 #include <pennarow/frmedit.h>
+#include <pennarow/pack_window.h>
 #include <pennarow/png_icon.h>
 #include <pennarow/version.h>
+#include <pennarow/window_settings.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QIcon>
+#include <QSettings>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
@@ -46,14 +53,49 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(
         pennarow::PngIcon(QStringLiteral(":/icons/pennarow-%1.png"), {16, 32, 48, 64}));
 
+    // The window's size and place always; the folder and track only when asked (--last), as
+    // the desktop entry does: from a shell the lists open on the current folder.
+    const std::unique_ptr<QSettings> settings = pennarow::OpenUserSettings();
+    const pennarow::WindowPlace place =
+        settings ? pennarow::ReadWindowPlace(*settings) : pennarow::WindowPlace{};
+
     pennarow::frmEdit w;
+    w.restorePlacement(place.geometry);
+    if (commandLine.table) {
+        // The editor window stays hidden until a track is opened from the table.
+        std::filesystem::path folder;
+        if (!commandLine.paths.empty()) {
+            folder = commandLine.paths.front();
+        } else {
+            const QString chosen = QFileDialog::getExistingDirectory(
+                nullptr, QStringLiteral("Edit all tracks in a folder as a table"),
+                QDir::homePath());
+            if (chosen.isEmpty())
+                return 0;
+#ifdef _WIN32
+            folder = std::filesystem::path(QDir::toNativeSeparators(chosen).toStdWString());
+#else
+            folder = std::filesystem::path(QFile::encodeName(chosen).toStdString());
+#endif
+        }
+        pennarow::PackWindow* pack = w.openPackWindow(folder);
+        if (pennarow::ExitWhenShownWanted())
+            new pennarow::ExitWhenShown(*pack);
+        // The settings keep the editor window's place, which a table run may never show.
+        return app.exec();
+    }
     if (pennarow::ExitWhenShownWanted())
         new pennarow::ExitWhenShown(w);
     w.show();
+    // Inside the event loop, so that a message it gives stands over the shown window.
     if (!commandLine.paths.empty()) {
-        // Of several, the first: its folder's tracks are then in the file list, the others a
-        // click away. Inside the event loop, so that a message it gives stands over the window.
+        // Of several, the first: its folder's tracks are then in the file list.
         QTimer::singleShot(0, &w, [&w, path = commandLine.paths.front()] { w.openPath(path); });
+    } else if (commandLine.last) {
+        QTimer::singleShot(0, &w, [&w, &place] { w.openPlace(place); });
     }
-    return app.exec();
+    const int status = app.exec();
+    if (settings)
+        pennarow::WriteWindowPlace(*settings, w.place());
+    return status;
 }

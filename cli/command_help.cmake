@@ -3,7 +3,7 @@
 # holds every command's options as the program states them.
 # Usage: cmake -DCLI=<pennarow-cli> -DSTATIC=<pennarow-cli.h2m> -DOUTPUT=<file> -P command_help.cmake
 set(content "[COMMANDS]\n")
-foreach(command show set import new)
+foreach(command show set import history undo recover new)
   execute_process(COMMAND ${CLI} ${command} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${CLI} ${command} --help failed")

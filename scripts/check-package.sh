@@ -60,7 +60,7 @@ grep -v 'root privileges' <<<"$lint" || true
 [ "$lint_rc" -eq 0 ] || fail "lintian found errors"
 
 desktop-file-validate "$tree/usr/share/applications/pennarow.desktop"
-grep -qxF 'Exec=pennarow %f' "$tree/usr/share/applications/pennarow.desktop" ||
+grep -qxF 'Exec=pennarow --last %f' "$tree/usr/share/applications/pennarow.desktop" ||
   fail "the desktop entry does not pass a file"
 grep -qxF 'MimeType=application/x-zq3-track;' "$tree/usr/share/applications/pennarow.desktop" ||
   fail "the desktop entry does not name the track type"

@@ -85,6 +85,10 @@ CommandLine ParseCommandLine(std::span<const NativeArgument> arguments) {
         } else if (argument == Native("-v") || argument == Native("--version")) {
             line.action = StartAction::Version;
             return line;
+        } else if (argument == Native("--last")) {
+            line.last = true;
+        } else if (argument == Native("--table")) {
+            line.table = true;
         } else {
             switch (QtOptionOf(argument)) {
             case QtOption::WithValue:
@@ -100,16 +104,26 @@ CommandLine ParseCommandLine(std::span<const NativeArgument> arguments) {
             }
         }
     }
+    // Counted once the whole line is read, so that a --help after the paths still helps. Of
+    // several files or folders the window opens the first; the table shows one folder.
+    if (line.table && line.paths.size() > 1)
+        return Error("give one folder at most with --table", 2);
     return line;
 }
 
 std::string HelpText() {
     return "Usage: pennarow [options] [FILE|FOLDER]...\n"
+           "       pennarow --table [FOLDER]\n"
            "Edits the info block of ZQ3 track files.\n"
            "\n"
            "Options:\n"
            "  -h, --help     Show this help and exit.\n"
            "  -v, --version  Show the version and exit.\n"
+           "  --last         Without FILE or FOLDER: open on the folder and the track shown\n"
+           "                 when the program last ended (the desktop entry and the Start\n"
+           "                 menu start it so).\n"
+           "  --table        Open every track of FOLDER as one table, to sort, filter and\n"
+           "                 edit many at a time; without a FOLDER, asks for one.\n"
            "\n"
            "Arguments:\n"
            "  FILE|FOLDER    A track file to open, or a folder to open the lists on. Of\n"

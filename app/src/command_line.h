@@ -24,8 +24,9 @@ enum class StartAction {
 
 struct CommandLine {
     StartAction action = StartAction::Run;
-    // The files or folders named, as given; the window opens the first.
-    std::vector<std::filesystem::path> paths;
+    std::vector<std::filesystem::path> paths; // as given; the window opens the first
+    bool last = false;                        // --last: without a path, the last run's place
+    bool table = false;                       // --table: the folder's tracks as one table
     std::string error;                        // for Error: one line, UTF-8
     int exitStatus = 0;
 };

@@ -38,7 +38,7 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
         {{"-v"}, StartAction::Version},
         {{"a.dat", "b.dat", "--help"}, StartAction::Help},
         {{"-platform", "offscreen", "--version"}, StartAction::Version},
-        {{"-reverse", "-v"}, StartAction::Version},
+        {{"--last", "-v"}, StartAction::Version},
     };
     for (const Case& c : cases) {
         const CommandLine line = ParseCommandLine(Arguments(c.arguments));
@@ -50,10 +50,13 @@ TEST(CommandLine, PathsAndQtOptions) {
     struct Case {
         std::initializer_list<const char*> arguments;
         std::vector<std::string> paths;
+        bool last = false;
     };
     const Case cases[] = {
         {{}, {}},
         {{"Tracks/Monza.dat"}, {"Tracks/Monza.dat"}},
+        {{"--last"}, {}, true},
+        {{"--last", "Monza.dat"}, {"Monza.dat"}, true},
         // Qt's options and their values are Qt's, with one dash or two, the value apart or
         // after "=".
         {{"-platform", "offscreen", "-style=fusion", "Monza.dat"}, {"Monza.dat"}},
@@ -70,7 +73,17 @@ TEST(CommandLine, PathsAndQtOptions) {
         const CommandLine line = ParseCommandLine(Arguments(c.arguments));
         ASSERT_EQ(line.action, StartAction::Run);
         EXPECT_EQ(Paths(line), c.paths);
+        EXPECT_EQ(line.last, c.last);
+        EXPECT_FALSE(line.table);
     }
+    // The table, on the folder named before or after the option, or on none.
+    for (const auto& arguments : {Arguments({"--table", "Tracks"}), Arguments({"Tracks", "--table"})}) {
+        const CommandLine line = ParseCommandLine(arguments);
+        ASSERT_EQ(line.action, StartAction::Run);
+        EXPECT_TRUE(line.table);
+        EXPECT_EQ(Paths(line), std::vector<std::string>{"Tracks"});
+    }
+    EXPECT_TRUE(ParseCommandLine(Arguments({"--table"})).table);
 }
 
 TEST(CommandLine, MistakesEndWithTheDocumentedStatus) {
@@ -83,6 +96,7 @@ TEST(CommandLine, MistakesEndWithTheDocumentedStatus) {
         {{"--bogus"}, 1, "pennarow: unknown option --bogus; see pennarow --help"},
         {{"-x", "Monza.dat"}, 1, "pennarow: unknown option -x; see pennarow --help"},
         {{"-platform"}, 1, "pennarow: the option -platform needs a value; see pennarow --help"},
+        {{"--table", "a", "b"}, 2, "pennarow: give one folder at most with --table; see pennarow --help"},
         // What a terminal would act on never reaches it.
         {{"--\x1b[2Jx"}, 1, "pennarow: unknown option --?[2Jx; see pennarow --help"},
     };
@@ -96,7 +110,8 @@ TEST(CommandLine, MistakesEndWithTheDocumentedStatus) {
 
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = HelpText();
-    for (const char* option : {"--help", "--version", "FILE|FOLDER", "-platform"})
+    for (const char* option : {"--help", "--version", "--last", "--table", "FILE|FOLDER",
+                               "-platform"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(VersionText().rfind("Pennarow ", 0), 0u);
 }

@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 desktop=$prefix/share/applications/pennarow.desktop
 [ -f "$desktop" ] || fail "no share/applications/pennarow.desktop"
-for line in '[Desktop Entry]' 'Type=Application' 'Name=Pennarow' 'Exec=pennarow %f' \
+for line in '[Desktop Entry]' 'Type=Application' 'Name=Pennarow' 'Exec=pennarow --last %f' \
   'Icon=pennarow' 'Categories=Utility;Game;' 'MimeType=application/x-zq3-track;'; do
   grep -qxF "$line" "$desktop" || fail "pennarow.desktop lacks the line $line"
 done

@@ -101,8 +101,8 @@ menu=$(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/Pennarow' -
 read_link() { "${PENNAROW_PYTHON:-python3}" "$here/read_shortcut.py" "$1"; }
 window_link=$(read_link "$menu/Pennarow.lnk")
 table_link=$(read_link "$menu/Pennarow table.lnk")
-check "the Start menu's Pennarow starts $installed" \
-    [ "$(sed -n 1p <<<"$window_link")" = "${installed//\"/}" ]
+check "the Start menu's Pennarow starts $installed --last" \
+    [ "$(sed -n 1p <<<"$window_link")" = "${installed//\"/}" ] && [ "$(sed -n 2p <<<"$window_link")" = "--last" ]
 check "the Start menu's Pennarow table starts it with --table" \
     [ "$(sed -n 1p <<<"$table_link")" = "${installed//\"/}" ] && [ "$(sed -n 2p <<<"$table_link")" = "--table" ]
 target=$(unix_path "$(sed -n 1p <<<"$window_link")")

@@ -33,4 +33,20 @@ std::vector<std::string> WorkFolders(std::string_view checkerFolder, const char*
     return folders;
 }
 
+std::string CleanPath(const char* path) {
+    std::string clean;
+    std::string_view rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (entry.empty() || entry.front() != '/')
+            continue;
+        if (!clean.empty())
+            clean += ':';
+        clean += entry;
+    }
+    return clean.empty() ? std::string("/usr/bin:/bin") : clean;
+}
+
 } // namespace pennarow

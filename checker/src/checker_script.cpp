@@ -3,18 +3,6 @@
 
 namespace pennarow {
 
-std::string ComposeWindowsScript(std::string_view driveText, std::string_view trackFolder,
-                                 std::string_view trackFileName) {
-    constexpr std::string_view eol = "\r\n";
-    std::string text;
-    text.append(driveText.substr(0, 2)).append(eol);
-    text.append("cd\\").append(eol);
-    text.append("cd ").append(trackFolder).append(eol);
-    text.append(kCheckerCopyName).append(" ").append(trackFileName).append(eol);
-    text.append("del ").append(kCheckerCopyName).append(eol);
-    return text;
-}
-
 std::string QuoteForShell(std::string_view text) {
     std::string quoted = "'";
     for (char c : text) {

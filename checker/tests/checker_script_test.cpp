@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,27 +13,60 @@
 namespace pennarow {
 namespace {
 
+std::string Script(std::string_view folder, std::string_view copy, std::string_view name) {
+    return ComposeWindowsScript<char>(folder, copy, name);
+}
+
 TEST(WindowsScript, FiveLinesEndedByCrLf) {
-    EXPECT_EQ(ComposeWindowsScript("d: [DATA]", "D:\\Games\\ZQ3 Tracks", "my track.dat"),
-              "d:\r\n"
-              "cd\\\r\n"
-              "cd D:\\Games\\ZQ3 Tracks\r\n"
-              "$$AA$$.exe my track.dat\r\n"
-              "del $$AA$$.exe\r\n");
+    EXPECT_EQ(
+        Script("D:\\Games\\ZQ3 Tracks", "C:\\Users\\me\\Pennarow\\$$AA$$.exe", "my track.dat"),
+        "D:\r\n"
+        "cd\\\r\n"
+        "cd \"D:\\Games\\ZQ3 Tracks\"\r\n"
+        "if not errorlevel 1 \"C:\\Users\\me\\Pennarow\\$$AA$$.exe\" my track.dat\r\n"
+        "del \"C:\\Users\\me\\Pennarow\\$$AA$$.exe\"\r\n");
 }
 
 TEST(WindowsScript, DriveRootIsChangedToByTheDriveAlone) {
-    EXPECT_EQ(ComposeWindowsScript("c:", "C:", "Oval.dat"), "c:\r\n"
-                                                            "cd\\\r\n"
-                                                            "cd C:\r\n"
-                                                            "$$AA$$.exe Oval.dat\r\n"
-                                                            "del $$AA$$.exe\r\n");
+    EXPECT_EQ(Script("C:", "C:\\P\\$$AA$$.exe", "Oval.dat"), "C:\r\n"
+                                                             "cd\\\r\n"
+                                                             "cd \"C:\"\r\n"
+                                                             "if not errorlevel 1 "
+                                                             "\"C:\\P\\$$AA$$.exe\" Oval.dat\r\n"
+                                                             "del \"C:\\P\\$$AA$$.exe\"\r\n");
 }
 
-TEST(WindowsScript, KeepsEightBitBytesAsTheyAre) {
-    const std::string folder = "C:\\Pist\xe9s";
-    EXPECT_NE(ComposeWindowsScript("c:", folder, "x.dat").find("cd " + folder + "\r\n"),
-              std::string::npos);
+// Outside quotes the interpreter acts on & ^ ( ) < > | and expands %; inside them only %.
+TEST(WindowsScript, NamesAreEscapedForTheInterpreter) {
+    EXPECT_EQ(Script("C:\\Tracks & Mods (%OS%) ^", "C:\\a&b %x%\\$$AA$$.exe",
+                     "b&mkdir x&(1)^%OS%|<>;,=!'.dat"),
+              "C:\r\n"
+              "cd\\\r\n"
+              "cd \"C:\\Tracks & Mods (%%OS%%) ^\"\r\n"
+              "if not errorlevel 1 \"C:\\a&b %%x%%\\$$AA$$.exe\" b^&mkdir "
+              "x^&^(1^)^^%%OS%%^|^<^>;,=!'.dat\r\n"
+              "del \"C:\\a&b %%x%%\\$$AA$$.exe\"\r\n");
+}
+
+TEST(WindowsScript, WideCharactersWhoseLowByteIsSpecialStayAsTheyAre) {
+    // U+2026 and U+FF06 end in 0x26, the byte of "&".
+    EXPECT_EQ(EscapeForBatch<wchar_t>(L"\u2026\uff06&"), L"\u2026\uff06^&");
+    EXPECT_EQ(EscapeForBatch<char>("Pist\xe9s \xa6"), "Pist\xe9s \xa6");
+}
+
+// Parts the console code page cannot spell (here: anything but ASCII) take their 8.3 names.
+TEST(SpellablePath, ReplacesOnlyThePartsThatNeedIt) {
+    const auto ascii = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    EXPECT_EQ(SpellablePath<char>("C:\\Games\\Pist\xe9s\\Oval.dat", "C:\\GAMES\\PISTS~1\\OVAL.DAT",
+                                  ascii),
+              "C:\\Games\\PISTS~1\\Oval.dat");
+    EXPECT_EQ(SpellablePath<char>("C:\\Games", "C:\\GAMES", ascii), "C:\\Games");
+    // A volume without 8.3 names gives the long name back.
+    EXPECT_EQ(SpellablePath<char>("D:\\Pist\xe9s", "D:\\Pist\xe9s", ascii), std::nullopt);
+    EXPECT_EQ(SpellablePath<char>("D:\\a\\Pist\xe9s", "D:\\PISTS~1", ascii), std::nullopt);
 }
 
 TEST(ShellQuote, SingleQuotesEverythingAndEscapesQuotes) {
@@ -60,40 +95,6 @@ TEST(PosixScript, WindowsCheckerRunsThroughWine) {
 
 TEST(PosixScript, RootFolder) {
     EXPECT_NE(ComposePosixScript("/", "a.dat", "/w").find("\ncd '/' && "), std::string::npos);
-}
-
-struct GuardCase {
-    const char* label;
-    char character;
-};
-
-void PrintTo(const GuardCase& guardCase, std::ostream* out) {
-    *out << guardCase.label;
-}
-
-class Guard : public ::testing::TestWithParam<GuardCase> {};
-
-TEST_P(Guard, InterpreterCharacterStopsTheLaunch) {
-    const char c = GetParam().character;
-    EXPECT_TRUE(HasInterpreterCharacter<char>(std::string("Track ") + c + " 1.dat"));
-    EXPECT_TRUE(HasInterpreterCharacter<wchar_t>(std::wstring(L"Track ") + wchar_t(c) + L".dat"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Characters, Guard,
-                         ::testing::Values(GuardCase{"Ampersand", '&'}, GuardCase{"Bar", '|'},
-                                           GuardCase{"Less", '<'}, GuardCase{"Greater", '>'},
-                                           GuardCase{"Caret", '^'}, GuardCase{"Percent", '%'},
-                                           GuardCase{"DoubleQuote", '"'}),
-                         [](const ::testing::TestParamInfo<GuardCase>& info) {
-                             return std::string(info.param.label);
-                         });
-
-TEST(GuardPasses, OtherCharacters) {
-    EXPECT_FALSE(HasInterpreterCharacter<char>("C:\\Games\\ZQ3 (old) it's $x; `a` !~-=+[]{}@#,."));
-    EXPECT_FALSE(HasInterpreterCharacter<char>(""));
-    EXPECT_FALSE(HasInterpreterCharacter<char>("Pist\xe9s \xa6"));
-    // A wide character whose low byte is a special one is not that character.
-    EXPECT_FALSE(HasInterpreterCharacter<wchar_t>(std::wstring(1, wchar_t(0x2026))));
 }
 
 struct LocationCase {
@@ -157,6 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LocationCase>& info) {
         return std::string(info.param.label);
     });
+
+// Entries that would find a command in the current folder (the track's) are left out.
+TEST(CleanPath, KeepsOnlyAbsoluteEntries) {
+    EXPECT_EQ(CleanPath("/usr/local/bin:/usr/bin:/bin"), "/usr/local/bin:/usr/bin:/bin");
+    EXPECT_EQ(CleanPath(":/usr/bin::/bin:"), "/usr/bin:/bin");
+    EXPECT_EQ(CleanPath(".:bin:./x:/opt/wine/bin"), "/opt/wine/bin");
+    EXPECT_EQ(CleanPath(""), "/usr/bin:/bin");
+    EXPECT_EQ(CleanPath(".::"), "/usr/bin:/bin");
+    EXPECT_EQ(CleanPath(nullptr), "/usr/bin:/bin");
+}
 
 } // namespace
 } // namespace pennarow

@@ -66,20 +66,21 @@ std::string Planted(const fs::path& mark) {
     return "#!/bin/sh\n: > '" + mark.string() + "'\n";
 }
 
-// Runs fn in a child process, as `user` when given (which needs root), and waits for it.
-void InChild(const std::function<void()>& fn, uid_t user = static_cast<uid_t>(-1)) {
+// Runs a launch in a child process, as `user` when given, and gives its outcome.
+LaunchOutcome LaunchInChild(const std::function<LaunchOutcome()>& launch,
+                            uid_t user = static_cast<uid_t>(-1)) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (user != static_cast<uid_t>(-1) &&
             (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
              ::setresuid(user, user, user) != 0))
-            _exit(3);
-        fn();
-        _exit(0);
+            _exit(99);
+        _exit(static_cast<int>(launch()));
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 99)
+        ADD_FAILURE() << "the launch's process failed";
+    return static_cast<LaunchOutcome>(WEXITSTATUS(status));
 }
 
 // Another user's loop, run by setpriv as that user until it is stopped.
@@ -257,7 +258,7 @@ TEST_P(NameTest, CheckerGetsTheNameAsOneArgumentInTheTrackFolder) {
     const fs::path folder = TrackFolder(GetParam().folder);
     const std::string name = GetParam().file;
 
-    LaunchChecker(app_, folder, name);
+    EXPECT_EQ(LaunchChecker(app_, folder, name).outcome, LaunchOutcome::Started);
 
     WaitForRun();
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {name})});
@@ -284,29 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Latin1Bytes", "Latin1 \xe9", "\xe9t\xe9.dat"},
                       NameCase{"Dollars", "$$AA$$", "$$AA$$.dat"},
                       NameCase{"Backslashes", "back\\slash \\'", "\\'\\.dat"},
-                      NameCase{"Glob", "*", "*.dat"}),
+                      NameCase{"Glob", "*", "*.dat"},
+                      NameCase{"InterpreterCharacters", "a&b|c<d>e^f%g\"h", "a&b|c<d>e^f%g\"h.dat"},
+                      NameCase{"Redirection", "x >pwned", "y >pwned <z.dat"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
-
-TEST_F(LaunchTest, GuardCharacterCopiesWritesAndStartsNothing) {
-    MakeStandIn();
-    const std::string old = ": > '" + (root_ / "started").string() + "'\n";
-    WriteFile(app_ / "Check2.bat", old);
-    std::vector<fs::path> folders;
-    for (char c : std::string("&|<>^%\"")) {
-        const std::string special(1, c);
-        const fs::path folder = TrackFolder("in folder " + special);
-        folders.push_back(folder);
-        LaunchChecker(app_, folder, "Oval.dat");
-        folders.push_back(TrackFolder(std::string("in name ") + c));
-        LaunchChecker(app_, folders.back(), "Oval" + special + ".dat");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (const fs::path& folder : folders)
-        EXPECT_TRUE(fs::is_empty(folder)) << folder;
-    EXPECT_EQ(ReadFile(app_ / "Check2.bat"), old);
-    EXPECT_FALSE(fs::exists(root_ / "started"));
-    EXPECT_TRUE(Records("").empty());
-}
 
 // A $$AA$$.exe planted beside the track by another user runs in no case: not when there is no
 // checker to copy, nor when the copy cannot be made, nor when the saver cannot remove it.
@@ -314,9 +296,10 @@ struct PlantedCase {
     const char* label;
     // Sets up the program's folder and the track folder; runs as root.
     void (*prepare)(LaunchTest& test, const fs::path& app, const fs::path& folder);
-    bool checkerRuns;
-    bool asAnotherUser = false; // the save runs as kSaver, the plant is kOther's
-    rlim_t fileSizeLimit = 0;   // for the save, when not 0
+    LaunchOutcome outcome;
+    bool asAnotherUser = false;   // the save runs as kSaver, the plant is kOther's
+    rlim_t fileSizeLimit = 0;     // for the save, when not 0
+    bool killedByTheLimit = true; // SIGXFSZ as it is by default
 };
 
 void PrintTo(const PlantedCase& plantedCase, std::ostream* out) {
@@ -343,18 +326,20 @@ TEST_P(PlantedCopy, NeverRuns) {
         Own(app_, kSaver);
     const std::set<std::string> appBefore = Names(app_);
 
-    InChild(
+    const LaunchOutcome outcome = LaunchInChild(
         [&] {
             if (c.fileSizeLimit != 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
+                if (!c.killedByTheLimit)
+                    std::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            LaunchChecker(app_, folder, "Oval.dat");
+            return LaunchChecker(app_, folder, "Oval.dat").outcome;
         },
         c.asAnotherUser ? kSaver : static_cast<uid_t>(-1));
 
-    if (c.checkerRuns) {
+    EXPECT_EQ(outcome, c.outcome);
+    if (c.outcome == LaunchOutcome::Started) {
         WaitForRun();
         EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
     } else {
@@ -369,36 +354,41 @@ TEST_P(PlantedCopy, NeverRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Plants, PlantedCopy,
     ::testing::Values(PlantedCase{"NoChecker", [](LaunchTest&, const fs::path&, const fs::path&) {},
-                                  false},
+                                  LaunchOutcome::NoChecker},
                       PlantedCase{"CheckerIsAFolder",
                                   [](LaunchTest&, const fs::path& app, const fs::path&) {
                                       fs::create_directory(app / "Check.exe");
                                   },
-                                  false},
+                                  LaunchOutcome::CheckerRefused},
                       PlantedCase{"CopyCannotBeMade",
                                   [](LaunchTest& test, const fs::path&, const fs::path&) {
                                       static_cast<PlantedCopy&>(test).MakeStandIn();
                                   },
-                                  false, false, 16},
+                                  LaunchOutcome::CopyFailed, false, 16, false},
+                      PlantedCase{"SizeLimitThatWouldEndTheProgram",
+                                  [](LaunchTest& test, const fs::path&, const fs::path&) {
+                                      static_cast<PlantedCopy&>(test).MakeStandIn();
+                                  },
+                                  LaunchOutcome::CopyFailed, false, 16},
                       PlantedCase{"CheckerTooBigToCopy",
                                   [](LaunchTest& test, const fs::path& app, const fs::path&) {
                                       static_cast<PlantedCopy&>(test).MakeStandIn("exit 0\n");
                                       fs::resize_file(app / "Check.exe", (rlim_t{1} << 30));
                                   },
-                                  false},
+                                  LaunchOutcome::CheckerRefused},
                       PlantedCase{"StickyFolder",
                                   [](LaunchTest& test, const fs::path&, const fs::path& folder) {
                                       static_cast<PlantedCopy&>(test).MakeStandIn();
                                       fs::permissions(folder, fs::perms(01777));
                                   },
-                                  true, true},
+                                  LaunchOutcome::Started, true},
                       PlantedCase{"OtherUsersFolder",
                                   [](LaunchTest& test, const fs::path&, const fs::path& folder) {
                                       static_cast<PlantedCopy&>(test).MakeStandIn();
                                       Own(folder, kOther);
                                       fs::permissions(folder, fs::perms(0755));
                                   },
-                                  true, true}),
+                                  LaunchOutcome::Started, true}),
     [](const ::testing::TestParamInfo<PlantedCase>& info) {
         return std::string(info.param.label);
     });
@@ -544,7 +534,9 @@ TEST_F(LaunchTest, UnwritableProgramFolderLeavesNoCopy) {
     WriteFile(folder / "Oval.dat", "track");
     Own(folder / "Oval.dat", kSaver);
 
-    InChild([&] { LaunchChecker(app_, folder, "Oval.dat"); }, kSaver);
+    EXPECT_EQ(
+        LaunchInChild([&] { return LaunchChecker(app_, folder, "Oval.dat").outcome; }, kSaver),
+        LaunchOutcome::NoWorkFolder);
 
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(Records().empty());
@@ -555,7 +547,9 @@ TEST_F(LaunchTest, UnwritableProgramFolderLeavesNoCopy) {
     Own(run, kSaver);
     fs::permissions(run, fs::perms(0700));
     Environment("XDG_RUNTIME_DIR", run.string());
-    InChild([&] { LaunchChecker(app_, folder, "Oval.dat"); }, kSaver);
+    EXPECT_EQ(
+        LaunchInChild([&] { return LaunchChecker(app_, folder, "Oval.dat").outcome; }, kSaver),
+        LaunchOutcome::Started);
 
     WaitForRun();
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
@@ -711,6 +705,200 @@ TEST_F(LaunchTest, ExitRightAfterASaveLetsTheCheckerRun) {
     EXPECT_FALSE(fs::exists(app_ / "Check2.bat"));
     WaitForRun();
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
+}
+
+// A Check.exe that another user put or could have put where it is looked for is never run, and
+// the outcome names it.
+struct RefusedCase {
+    const char* label;
+    // Sets up where the checker is looked for; gives the Check.exe that must be refused.
+    fs::path (*prepare)(LaunchTest& test, const fs::path& root, const fs::path& app);
+    RefusalReason reason;
+};
+
+void PrintTo(const RefusedCase& refusedCase, std::ostream* out) {
+    *out << refusedCase.label;
+}
+
+class RefusedChecker : public LaunchTest, public ::testing::WithParamInterface<RefusedCase> {
+public:
+    using LaunchTest::Environment;
+    using LaunchTest::MakeStandIn;
+};
+
+TEST_P(RefusedChecker, IsNotRunAndIsNamed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user can be made only by root";
+    const fs::path folder = TrackFolder("Tracks");
+    const fs::path refused = GetParam().prepare(*this, root_, app_);
+
+    const LaunchResult result = LaunchChecker(app_, folder, "Oval.dat");
+
+    EXPECT_EQ(result.outcome, LaunchOutcome::CheckerRefused);
+    EXPECT_EQ(result.refusal, GetParam().reason);
+    EXPECT_EQ(result.path, refused);
+    EXPECT_NE(LaunchText(result).find(refused.string()), std::string::npos) << LaunchText(result);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Records("").empty());
+    EXPECT_FALSE(Pwned(folder));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, RefusedChecker,
+    ::testing::Values(
+        RefusedCase{"PlantedInAStickyProgramFolder",
+                    [](LaunchTest& test, const fs::path&, const fs::path& app) {
+                        static_cast<RefusedChecker&>(test).MakeStandIn();
+                        Own(app / "Check.exe", kOther);
+                        fs::permissions(app, fs::perms(01777));
+                        return app / "Check.exe";
+                    },
+                    RefusalReason::OthersOwnIt},
+        RefusedCase{"DataHomeInASharedStickyFolder",
+                    [](LaunchTest& test, const fs::path& root, const fs::path&) {
+                        const fs::path shared = root / "shared";
+                        fs::create_directories(shared / "pennarow");
+                        fs::permissions(shared, fs::perms(01777));
+                        static_cast<RefusedChecker&>(test).MakeStandIn({}, shared / "pennarow" /
+                                                                               "Check.exe");
+                        Own(shared / "pennarow", kOther);
+                        Own(shared / "pennarow" / "Check.exe", kOther);
+                        static_cast<RefusedChecker&>(test).Environment("XDG_DATA_HOME",
+                                                                       shared.string());
+                        return shared / "pennarow" / "Check.exe";
+                    },
+                    RefusalReason::OthersOwnIt},
+        RefusedCase{"DataFolderAnyoneMayWrite",
+                    [](LaunchTest& test, const fs::path& root, const fs::path&) {
+                        const fs::path data = root / "data" / "pennarow";
+                        fs::create_directories(data);
+                        fs::permissions(data, fs::perms(0777));
+                        static_cast<RefusedChecker&>(test).MakeStandIn({}, data / "Check.exe");
+                        return data / "Check.exe";
+                    },
+                    RefusalReason::OthersCanChange},
+        RefusedCase{"CheckerOthersMayWrite",
+                    [](LaunchTest& test, const fs::path&, const fs::path& app) {
+                        static_cast<RefusedChecker&>(test).MakeStandIn({}, {}, fs::perms(0757));
+                        return app / "Check.exe";
+                    },
+                    RefusalReason::OthersCanWrite},
+        RefusedCase{"LinkIntoAFolderAnyoneMayWrite",
+                    [](LaunchTest& test, const fs::path& root, const fs::path& app) {
+                        const fs::path open = root / "open";
+                        fs::create_directories(open);
+                        fs::permissions(open, fs::perms(0777));
+                        static_cast<RefusedChecker&>(test).MakeStandIn({}, open / "Check.exe");
+                        fs::create_symlink(open / "Check.exe", app / "Check.exe");
+                        return app / "Check.exe";
+                    },
+                    RefusalReason::OthersCanChange}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// A checker reached through a link in a safe folder, to a file in a safe folder, runs.
+TEST_F(LaunchTest, CheckerThroughALinkBetweenSafeFoldersRuns) {
+    const fs::path kept = TrackFolder("kept");
+    fs::permissions(kept, fs::perms(0700));
+    MakeStandIn({}, kept / "Check.exe");
+    fs::create_symlink(kept / "Check.exe", app_ / "Check.exe");
+    const fs::path folder = TrackFolder("Tracks");
+
+    EXPECT_EQ(LaunchChecker(app_, folder, "Oval.dat").outcome, LaunchOutcome::Started);
+
+    WaitForRun();
+    EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
+}
+
+// A link planted where the runtime work folder goes is not followed: nothing is written where
+// it leads, and the launch says there is no work folder.
+TEST_F(LaunchTest, LinkAtTheRuntimeWorkFolderIsNotFollowed) {
+    MakeStandIn();
+    // Others may write the program's folder (sticky), so the copy cannot go beside the checker.
+    fs::permissions(app_, fs::perms(01777));
+    const fs::path run = TrackFolder("run");
+    fs::permissions(run, fs::perms(0700));
+    const fs::path ssh = TrackFolder("ssh");
+    fs::permissions(ssh, fs::perms(0700));
+    fs::create_symlink(ssh, run / "pennarow");
+    Environment("XDG_RUNTIME_DIR", run.string());
+    const fs::path folder = TrackFolder("Tracks");
+
+    const LaunchResult result = LaunchChecker(app_, folder, "Oval.dat");
+
+    EXPECT_EQ(result.outcome, LaunchOutcome::NoWorkFolder);
+    EXPECT_EQ(result.path, run / "pennarow");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(fs::is_empty(ssh));
+    EXPECT_TRUE(Records("").empty());
+
+    // Without the link the folder is made, private, and used.
+    fs::remove(run / "pennarow");
+    EXPECT_EQ(LaunchChecker(app_, folder, "Oval.dat").outcome, LaunchOutcome::Started);
+    WaitForRun();
+    EXPECT_EQ(fs::status(run / "pennarow").permissions(), fs::perms(0700));
+    EXPECT_TRUE(fs::is_regular_file(run / "pennarow" / "Check2.bat"));
+}
+
+// Debian's wine wrapper runs commands by name with the track's folder current; an empty entry in
+// the user's PATH must not make it find one planted there. The stand-in wine does the same.
+TEST_F(LaunchTest, WindowsCheckerAndWineGetNoRelativePathEntries) {
+    const fs::path bin = TrackFolder("bin");
+    MakeStandIn("pennarow-planted-command 2>/dev/null\nprintf '%s' \"$PATH\" > '" +
+                    (records_ / "path").string() + "'\n",
+                bin / "wine");
+    WriteFile(app_ / "Check.exe", std::string("MZ\x90\0\3\0", 6), fs::perms(0644));
+    const fs::path folder = TrackFolder("Tracks");
+    WriteFile(folder / "pennarow-planted-command", Planted(root_ / "pwned"), fs::perms(0755));
+    Environment("PATH", ":" + bin.string() + ":.:/usr/bin:/bin:");
+
+    EXPECT_EQ(LaunchChecker(app_, folder, "Oval.dat").outcome, LaunchOutcome::Started);
+
+    WaitForRun();
+    EXPECT_FALSE(Pwned(folder));
+    EXPECT_EQ(ReadFile(records_ / "path"), bin.string() + ":/usr/bin:/bin");
+}
+
+// What a save killed half-way leaves is removed at the next start once it is a day old; a fresh
+// one (perhaps a save running now) and anything reached through a link stay.
+TEST_F(LaunchTest, StaleSaveFoldersAreRemovedAtStart) {
+    MakeStandIn();
+    const auto makeSave = [&](const std::string& name, std::chrono::hours age) {
+        fs::create_directory(app_ / name);
+        WriteFile(app_ / name / "$$AA$$.exe", "copy");
+        WriteFile(app_ / name / "Check2.bat", "script");
+        fs::last_write_time(app_ / name, fs::file_time_type::clock::now() - age);
+    };
+    makeSave(".Check.old", 25h);
+    makeSave(".Check.new", 1h);
+    const fs::path elsewhere = TrackFolder("elsewhere");
+    WriteFile(elsewhere / "$$AA$$.exe", "keep");
+    fs::last_write_time(elsewhere, fs::file_time_type::clock::now() - 48h);
+    fs::create_symlink(elsewhere, app_ / ".Check.link");
+
+    RemoveStaleCheckerFolders(app_);
+
+    EXPECT_FALSE(fs::exists(app_ / ".Check.old"));
+    EXPECT_TRUE(fs::exists(app_ / ".Check.new" / "$$AA$$.exe"));
+    EXPECT_EQ(ReadFile(elsewhere / "$$AA$$.exe"), "keep");
+    fs::remove_all(app_ / ".Check.new");
+    fs::remove(app_ / ".Check.link");
+}
+
+TEST(LaunchText, SaysWhetherAndWhyNot) {
+    EXPECT_EQ(LaunchText({}), "Check.exe started");
+    EXPECT_EQ(LaunchText({LaunchOutcome::CheckerRefused,
+                          "/opt/x/Check.exe",
+                          RefusalReason::OthersCanChange,
+                          {}}),
+              "Check.exe was not started: \"/opt/x/Check.exe\" is in a folder other users can "
+              "change");
+    EXPECT_EQ(LaunchText({LaunchOutcome::CopyFailed, "/run/p/.Check.1", RefusalReason::None,
+                          std::make_error_code(std::errc::no_space_on_device)}),
+              "Check.exe was not started: it could not be copied to \"/run/p/.Check.1\" (No "
+              "space left on device)");
 }
 
 TEST(RemoveCheckerScript, DeletesTheScriptAndIgnoresFailures) {

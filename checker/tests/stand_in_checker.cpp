@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Stands in for Check.exe in the Windows tests: writes its current folder and its command line,
-// in UTF-8 and one per line, to a new file named after PENNAROW_CHECKER_RECORD and its process.
+// Stands in for Check.exe in the Windows tests: writes its current folder, its command line and
+// its own path, in UTF-8 and one per line, to a new file named after PENNAROW_CHECKER_RECORD and
+// its process.
 // PENNAROW_CHECKER_SLEEP makes it run that many milliseconds first.
 
 #include <string>
@@ -34,8 +35,10 @@ int main() {
         ::Sleep(static_cast<DWORD>(std::stoul(pause)));
     wchar_t folder[4096];
     const DWORD length = ::GetCurrentDirectoryW(4096, folder);
-    const std::string text =
-        Utf8(std::wstring(folder, length) + L"\n" + ::GetCommandLineW() + L"\n");
+    wchar_t self[4096];
+    const DWORD selfLength = ::GetModuleFileNameW(nullptr, self, 4096);
+    const std::string text = Utf8(std::wstring(folder, length) + L"\n" + ::GetCommandLineW() +
+                                  L"\n" + std::wstring(self, selfLength) + L"\n");
     const std::wstring name = record + L"." + std::to_wstring(::GetCurrentProcessId());
     const std::wstring partial = name + L".part";
     const HANDLE file = ::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -7,8 +7,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -47,6 +49,22 @@ bool ParseFields(const std::vector<std::string>& arguments, std::vector<FieldCha
     return true;
 }
 
+void AddNoJournal(CLI::App& command, bool& noJournal) {
+    command.add_flag("--no-journal", noJournal,
+                     "Write even when the journal of writes cannot be written (a full disk, a "
+                     "read-only home); such a write cannot be undone.");
+}
+
+// The command as the journal's history shows it: its name and options, without the files.
+std::string JournalCommand(const char* name, const std::vector<std::string>& fields, bool force) {
+    std::string command = name;
+    for (const std::string& field : fields)
+        command += " --field " + field;
+    if (force)
+        command += " --force";
+    return command;
+}
+
 // Replaces each file argument by the paths it names (see ExpandArgument); reports each that
 // names none and gives how many did not.
 std::size_t ExpandFileArguments(std::vector<std::string>& arguments, Output& err) {
@@ -78,6 +96,34 @@ std::size_t ExpandFileArguments(std::vector<std::string>& arguments, Output& err
 int WithUnmatched(std::size_t unmatched, const std::function<int()>& run) {
     const int status = run();
     return unmatched != 0 && status == 0 ? 1 : status;
+}
+
+// The options set and import share.
+template <typename Options> void AddApplyOptions(CLI::App& command, Options& options) {
+    command.add_flag("-r,--recursive", options.recursive, "Walk the subfolders of folders too.");
+    command.add_flag("--dry-run", options.dryRun, "Print what would change; write nothing.");
+    AddForce(command, options.force, "instead of refusing the file.");
+    command.add_flag("-q,--quiet", options.quiet,
+                     "No summary line (\"27 changed, 2 unchanged\") at the end.");
+}
+
+// "Country,Year" into fields; nullopt, with a message, for an unknown key.
+std::optional<std::vector<Field>> ParseOnly(const std::string& keys, Output& err) {
+    std::vector<Field> fields;
+    std::size_t start = 0;
+    while (start <= keys.size()) {
+        const std::size_t comma = std::min(keys.find(',', start), keys.size());
+        const std::string key = keys.substr(start, comma - start);
+        const std::optional<Field> field = FieldByKey(key);
+        if (!field) {
+            err.Write("pennarow-cli: --only " + keys + ": \"" + key +
+                      "\" is not one of the keys " + KeyList() + "\n");
+            return std::nullopt;
+        }
+        fields.push_back(*field);
+        start = comma + 1;
+    }
+    return fields;
 }
 
 CLI::Option* AddFieldOption(CLI::App& command, std::vector<std::string>& fields) {
@@ -125,28 +171,47 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
                    "encoding. On Windows a CSV written into a file has one unasked.")
         ->needs(csvFlag);
     showCommand->add_flag("-r,--recursive", show.recursive, "Walk the subfolders of folders too.");
+    showCommand
+        ->add_option("-j,--jobs", show.jobs,
+                     "Threads reading the files (the output keeps its order); 1 for one. "
+                     "Default: the cores there are, at most 4.")
+        ->check(CLI::Range(1u, 64u));
     showCommand->add_option("PATH", show.paths, "Track files and folders.")->required();
 
     SetOptions set;
     std::vector<std::string> setFields;
     CLI::App* setCommand = app.add_subcommand(
-        "set", "Change the named fields of each track file; every other field is written back "
-               "exactly as read. Files without an info block are refused.");
+        "set", "Change the named fields of each track file, and of each *.dat file in each "
+               "folder given; every other field is written back exactly as read. Files without "
+               "an info block are refused. A summary of what was done ends on standard error.");
     AddFieldOption(*setCommand, setFields)->required();
-    setCommand->add_flag("--dry-run", set.dryRun, "Print what would change; write nothing.");
-    AddForce(*setCommand, set.force, "instead of refusing the file.");
+    AddApplyOptions(*setCommand, set);
+    AddNoJournal(*setCommand, set.journal.noJournal);
     setCommand->add_flag("--check", set.check,
                          "Refuse values outside what the window's labels give (Laps 3-126, "
                          "LengthMeters 0-9999, Tyre 14848-37887, Year and Slot digits, lap "
                          "times as 1:21.046) before any file is written.");
-    setCommand->add_option("FILE", set.files, "Track files.")->required();
+    setCommand->add_option("PATH", set.files, "Track files and folders.")->required();
 
     ImportOptions import;
+    std::string only;
+    std::string encoding;
     CLI::App* importCommand = app.add_subcommand(
         "import", "Apply a table in the format show writes (CSV or JSON, by the name's "
-                  "ending): each row's columns are set in the file the row names.");
-    importCommand->add_flag("--dry-run", import.dryRun, "Print what would change; write nothing.");
-    AddForce(*importCommand, import.force, "instead of refusing the file.");
+                  "ending): each row's columns are set in the file the row names (in each *.dat "
+                  "file of a folder it names). Cells a spreadsheet only reformatted (a lap time "
+                  "rounded, a number's leading zeros lost) are refused unless --force.");
+    AddApplyOptions(*importCommand, import);
+    AddNoJournal(*importCommand, import.journal.noJournal);
+    importCommand->add_option("--only", only,
+                              "Apply only these columns (KEY,KEY,...); the other columns that "
+                              "differ from the file are shown, not applied.")
+        ->type_name("KEYS");
+    importCommand
+        ->add_option("--encoding", encoding,
+                     "The table's encoding when it is not UTF-8: cp1252 (the Windows code page "
+                     "a spreadsheet's plain \"CSV\" uses) or utf-16.")
+        ->check(CLI::IsMember({"utf-8", "cp1252", "utf-16"}));
     importCommand->add_option("TABLE", import.table, "TABLE.csv or TABLE.json.")->required();
 
     NewOptions made;
@@ -161,6 +226,27 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
         ->check(CLI::Range(std::uint64_t{kBlockSize}, kMaxNewSize));
     AddForce(*newCommand, made.force, "instead of refusing them.");
     newCommand->add_option("FILE", made.file, "The file to make.")->required();
+
+    HistoryOptions history;
+    CLI::App* historyCommand = app.add_subcommand(
+        "history", "List the latest writes of set, import, undo and the window's Save, newest "
+                   "first: each entry's number, time, command and files.");
+    historyCommand->add_option("--limit", history.limit, "How many entries; default 20.")
+        ->check(CLI::PositiveNumber);
+
+    UndoOptions undo;
+    CLI::App* undoCommand = app.add_subcommand(
+        "undo", "Take back the latest write (or entry N of the history): each file gets its info "
+                "block from before it back, while it still holds the block that write left. A "
+                "file changed since is left alone and reported. An undo can be undone in turn.");
+    undoCommand->add_option("--entry", undo.entry, "The history's entry number to take back.")
+        ->check(CLI::PositiveNumber);
+    undoCommand->add_flag("--dry-run", undo.dryRun, "Print what would be put back; write nothing.");
+    AddNoJournal(*undoCommand, undo.journal.noJournal);
+
+    CLI::App* recoverCommand = app.add_subcommand(
+        "recover", "Repair tracks that a crash or a kill left half-written, from the journal "
+                   "(set, import and undo do this first by themselves).");
 
     std::vector<const char*> argv{"pennarow-cli"};
     for (const std::string& argument : arguments) {
@@ -196,13 +282,33 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
     if (setCommand->parsed()) {
         if (!ParseFields(setFields, set.changes, err))
             return kUsageError;
+        set.journal.command = JournalCommand("set", setFields, set.force);
         const std::size_t unmatched = ExpandFileArguments(set.files, err);
         if (set.files.empty())
             return 1;
         return WithUnmatched(unmatched, [&] { return RunSet(set, out, err); });
     }
-    if (importCommand->parsed())
+    if (importCommand->parsed()) {
+        if (importCommand->count("--only") != 0) {
+            import.only = ParseOnly(only, err);
+            if (!import.only)
+                return kUsageError;
+        }
+        if (encoding == "cp1252")
+            import.encoding = TableEncoding::Windows1252;
+        else if (encoding == "utf-16")
+            import.encoding = TableEncoding::Utf16;
+        else if (encoding == "utf-8")
+            import.encoding = TableEncoding::Utf8;
+        import.journal.command = JournalCommand("import", {}, import.force) + " " + import.table;
         return RunImport(import, out, err);
+    }
+    if (historyCommand->parsed())
+        return RunHistory(history, out, err);
+    if (undoCommand->parsed())
+        return RunUndo(undo, out, err);
+    if (recoverCommand->parsed())
+        return RunRecover(out, err);
     return ParseFields(newFields, made.changes, err) ? RunNew(made, out, err) : kUsageError;
 }
 

@@ -5,9 +5,15 @@
 #include "output.h"
 #include "platform.h"
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // A file size limit then fails the write with EFBIG, and the writer puts the old bytes
+    // back, instead of killing the program part-way through a block.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     pennarow::cli::StreamOutput out(stdout);
     pennarow::cli::StreamOutput err(stderr);
     const int status = pennarow::cli::RunCli(pennarow::cli::CommandArguments(argc, argv), out, err);

@@ -7,13 +7,15 @@ namespace pennarow {
 QString SystemCheckerLauncher::launch(const std::filesystem::path& appFolder,
                                       const std::filesystem::path& trackFolder,
                                       const std::filesystem::path& trackFileName) {
-    // The launch reports nothing yet, so the status line names the saved file alone.
-    LaunchChecker(appFolder, trackFolder, trackFileName);
-    return {};
+    return QString::fromStdString(LaunchText(LaunchChecker(appFolder, trackFolder, trackFileName)));
 }
 
 void SystemCheckerLauncher::removeScript(const std::filesystem::path& appFolder) {
     RemoveCheckerScript(appFolder);
+}
+
+void SystemCheckerLauncher::startUp(const std::filesystem::path& appFolder) {
+    RemoveStaleCheckerFolders(appFolder);
 }
 
 } // namespace pennarow

@@ -95,4 +95,34 @@ int TwipsToPixels(int twips, double dotsPerInch) {
     return static_cast<int>(std::lround(twips * dotsPerInch / kTwipsPerInch));
 }
 
+std::string_view FieldBoxName(Field field) {
+    switch (field) {
+    case Field::Name:
+        return "txtName";
+    case Field::Country:
+        return "txtCountry";
+    case Field::Author:
+        return "lblAuthor";
+    case Field::Year:
+        return "txtYear";
+    case Field::Event:
+        return "txtEvent";
+    case Field::Desc:
+        return "txtMisc";
+    case Field::Laps:
+        return "txtLaps";
+    case Field::Slot:
+        return "txtSlot";
+    case Field::Tyre:
+        return "txtWare";
+    case Field::LengthMeters:
+        return "txtLength";
+    case Field::LapRecord:
+        return "txtRLap";
+    case Field::LapRecordQualify:
+        return "txtQLap";
+    }
+    return {};
+}
+
 } // namespace pennarow

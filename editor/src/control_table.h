@@ -4,6 +4,8 @@
 // The window's controls as one table: what each is, where it sits and what it shows.
 // Positions and sizes are in twips (1/1440 inch) relative to the container.
 
+#include <pennarow/track_info.h>
+
 #include <span>
 #include <string_view>
 
@@ -45,5 +47,8 @@ int CaptionRoomTwips(const ControlDef& control);
 
 // Twips to pixels at a screen's logical dots per inch, rounded to the nearest pixel.
 int TwipsToPixels(int twips, double dotsPerInch);
+
+// The name of the box that shows a field ("txtName", "lblAuthor", "txtMisc").
+std::string_view FieldBoxName(Field field);
 
 } // namespace pennarow

@@ -17,12 +17,12 @@ namespace fs = std::filesystem;
 // Windows marks entries so: on Linux a dot-folder, where a Wine prefix lives, stays listed).
 template <class Keep> FolderListing ListFolder(const fs::path& folder, Keep keep) {
     FolderListing listing;
-    FolderEntries entries = ListFolderEntries(folder);
+    ListedEntries entries = ListEntries(folder);
     if (entries.error) {
         listing.error = entries.error;
         return listing;
     }
-    for (FolderEntry& entry : entries.entries) {
+    for (ListedEntry& entry : entries.entries) {
         if (entry.status.error || entry.status.hidden || !keep(entry))
             continue;
         QString shown = DisplayName(entry.name);
@@ -54,14 +54,14 @@ bool IsTrackFileName(const fs::path& name) {
 }
 
 FolderListing ListSubfolders(const fs::path& folder) {
-    return ListFolder(folder, [](const FolderEntry& entry) {
-        return entry.status.kind == EntryKind::Folder;
+    return ListFolder(folder, [](const ListedEntry& entry) {
+        return entry.status.kind == PathKind::Folder;
     });
 }
 
 FolderListing ListTrackFiles(const fs::path& folder) {
-    return ListFolder(folder, [](const FolderEntry& entry) {
-        return entry.status.kind == EntryKind::File && IsTrackFileName(entry.name);
+    return ListFolder(folder, [](const ListedEntry& entry) {
+        return entry.status.kind == PathKind::File && IsTrackFileName(entry.name);
     });
 }
 

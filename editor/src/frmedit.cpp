@@ -16,10 +16,12 @@
 #include <pennarow/paths.h>
 #include <pennarow/track_file.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,9 +55,8 @@ QString FolderText(const fs::path& folder) {
 
 } // namespace
 
-constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
-                                         Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+// A normal window: it can be resized, minimised and maximised.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window;
 
 frmEdit::frmEdit(QWidget* parent)
     : QWidget(parent, kWindowFlags), ownSink_(std::make_unique<MessageBoxSink>()),
@@ -77,19 +78,26 @@ frmEdit::frmEdit(MessageSink& sink, CheckerLauncher& launcher, QWidget* parent)
 
 void frmEdit::init() {
     exitAction_ = [] { QCoreApplication::exit(0); };
+    fileChooser_ = [this] {
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Open a track file"), FolderText(fileFolder_),
+            QStringLiteral("Track files (*.dat *.DAT);;All files (*)"));
+        return chosen.isEmpty() ? fs::path() : PathFromText(chosen);
+    };
     setObjectName(QStringLiteral("frmEdit"));
     // "Pennarow*" while a box holds unsaved edits.
     setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral("[*]"));
     createControls();
     createTrackEdit();
     connectControls();
+    createShortcuts();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &frmEdit::cleanUp);
     Form_Load();
     showStartFolder();
     acceptFileDrops();
+    createPackAction();
     txtPath->setFocus();
 }
-
-frmEdit::~frmEdit() = default;
 
 void frmEdit::setAppFolder(const fs::path& folder) {
     AppFolder = folder;
@@ -101,6 +109,7 @@ void frmEdit::setExitAction(std::function<void()> action) {
 
 void frmEdit::Form_Load() {
     AppFolder = ProgramFolder();
+    launcher_->startUp(AppFolder);
 }
 
 // ---- Navigation ----------------------------------------------------------------------------
@@ -508,18 +517,72 @@ void frmEdit::cmdAbout_Click() {
 }
 
 void frmEdit::cmdExit_Click() {
-    if (!mayDropEdits())
+    if (!mayDropEdits() || !closePackWindows())
         return;
-    launcher_->removeScript(AppFolder);
+    cleanUp();
     exitAction_();
 }
 
 void frmEdit::closeEvent(QCloseEvent* event) {
-    // Closing by the frame ends the program without Exit's clean-up.
-    if (mayDropEdits())
+    // Closing by the frame cleans up as Exit does. (A table window left open may still save;
+    // the clean-up runs again when the program ends.)
+    if (mayDropEdits()) {
+        cleanUp();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
+}
+
+void frmEdit::cleanUp() {
+    launcher_->removeScript(AppFolder);
+}
+
+bool frmEdit::reread() {
+    if (!mayDropEdits())
+        return false;
+    const fs::path shown = edit_->showsTrack() ? edit_->name() : fs::path();
+    fillDriveList();
+    followDrive(dirPath_);
+    // A folder gone meanwhile is reported, and the lists keep what they showed.
+    if (const std::error_code error = fillDirList(dirPath_)) {
+        message(MessageIcon::Error, FolderUnreadableText(FolderText(dirPath_), ReasonText(error)));
+        return true;
+    }
+    if (!setFileListFolder(fileFolder_))
+        return true;
+    // The shown file, listed again, is selected again: read it afresh.
+    if (!shown.empty() && selectedFileName() == shown)
+        File1_Click();
+    return true;
+}
+
+void frmEdit::setFileChooser(std::function<fs::path()> chooser) {
+    fileChooser_ = std::move(chooser);
+}
+
+void frmEdit::openChosenFile() {
+    const fs::path chosen = fileChooser_ ? fileChooser_() : fs::path();
+    if (!chosen.empty())
+        openPath(chosen);
+}
+
+WindowPlace frmEdit::place() const {
+    WindowPlace place;
+    place.geometry = saveGeometry();
+    place.folder = fileFolder_;
+    if (edit_->showsTrack() && edit_->folder() == fileFolder_)
+        place.track = edit_->name();
+    return place;
+}
+
+void frmEdit::openPlace(const WindowPlace& place) {
+    std::error_code error;
+    if (place.folder.empty() || !fs::is_directory(place.folder, error))
+        return;
+    if (!setDirPath(place.folder) || place.track.empty())
+        return;
+    selectTrackFile(place.track);
 }
 
 void frmEdit::showStatus(const QString& text) {

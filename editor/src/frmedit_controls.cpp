@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's widgets, built from the control table: their kinds, places, captions, typing
-// limits, font and focus order, and where the window first shows.
+// limits, font, focus order and names for screen readers; how they follow the window's size,
+// scroll when it is smaller than the table, and where the window first shows.
 
 #include <pennarow/frmedit.h>
 
@@ -8,9 +9,12 @@
 #include "frame_box.h"
 #include "limited_text_edit.h"
 #include "track_edit.h"
+#include "window_layout.h"
 
 #include <pennarow/info_block.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHash>
@@ -18,7 +22,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace pennarow {
 
@@ -75,7 +83,9 @@ void frmEdit::createControls() {
     const double dpi = screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0;
     setFont(CaptionFont(font(), dpi));
     const auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
-    setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));
+    tableSize_ = QSize(px(kClientWidthTwips), px(kClientHeightTwips));
+    resize(tableSize_);
+    setMinimumSize(tableSize_);
 
     QHash<QString, QWidget*> made;
     for (const ControlDef& c : ControlTable()) {
@@ -114,12 +124,19 @@ void frmEdit::createControls() {
                 box->setTabChangesFocus(true);
                 control = box;
             } else {
-                auto* box = new QLineEdit(container);
-                if (c.limit > 0)
-                    box->setMaxLength(c.limit);
+                auto* box = new LimitedLineEdit(c.limit, container);
                 box->setReadOnly(c.readOnly);
+                if (c.readOnly) {
+                    // The dialog's own colour behind the text, as read-only boxes have on
+                    // Windows; the text can still be selected and copied.
+                    QPalette palette = box->palette();
+                    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+                    box->setPalette(palette);
+                }
                 control = box;
             }
+            // A screen reader names a box by the label above it.
+            control->setAccessibleName(BoxLabelCaption(Name(c.name)));
             break;
         }
         control->setObjectName(Name(c.name));
@@ -165,6 +182,19 @@ void frmEdit::createControls() {
     lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblStatus->setGeometry(px(kStatusLeftTwips), px(kStatusTopTwips), px(kStatusWidthTwips),
                            px(kStatusHeightTwips));
+    File1->setAccessibleName(QStringLiteral("Track files"));
+    Dir1->setAccessibleName(QStringLiteral("Folders"));
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
+
+    // Only on a screen too small for the table.
+    scrollHorizontal_ = new QScrollBar(Qt::Horizontal, this);
+    scrollHorizontal_->setObjectName(QStringLiteral("scrollHorizontal"));
+    scrollVertical_ = new QScrollBar(Qt::Vertical, this);
+    scrollVertical_->setObjectName(QStringLiteral("scrollVertical"));
+    for (QScrollBar* bar : {scrollHorizontal_, scrollVertical_}) {
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->hide();
+    }
 
     QWidget* previous = nullptr;
     for (std::string_view name : FocusOrder()) {
@@ -173,6 +203,152 @@ void frmEdit::createControls() {
             setTabOrder(previous, next);
         previous = next;
     }
+}
+
+void frmEdit::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void frmEdit::layoutControls() {
+    // Scroll bars only where the window is smaller than the table; each takes room from the
+    // other direction.
+    const int barWidth = scrollVertical_->sizeHint().width();
+    const int barHeight = scrollHorizontal_->sizeHint().height();
+    int shownWidth = width();
+    int shownHeight = height();
+    bool horizontal = shownWidth < tableSize_.width();
+    bool vertical = shownHeight < tableSize_.height();
+    if (vertical)
+        shownWidth -= barWidth;
+    if (horizontal)
+        shownHeight -= barHeight;
+    if (!horizontal && shownWidth < tableSize_.width()) {
+        horizontal = true;
+        shownHeight -= barHeight;
+    }
+    if (!vertical && shownHeight < tableSize_.height()) {
+        vertical = true;
+        shownWidth -= barWidth;
+    }
+    const QSize content(std::max(shownWidth, tableSize_.width()),
+                        std::max(shownHeight, tableSize_.height()));
+    {
+        const QSignalBlocker blockH(scrollHorizontal_);
+        const QSignalBlocker blockV(scrollVertical_);
+        scrollHorizontal_->setRange(0, content.width() - shownWidth);
+        scrollHorizontal_->setPageStep(std::max(shownWidth, 1));
+        scrollVertical_->setRange(0, content.height() - shownHeight);
+        scrollVertical_->setPageStep(std::max(shownHeight, 1));
+        scrollHorizontal_->setGeometry(0, height() - barHeight, shownWidth, barHeight);
+        scrollVertical_->setGeometry(width() - barWidth, 0, barWidth, shownHeight);
+    }
+    scrollHorizontal_->setVisible(horizontal);
+    scrollVertical_->setVisible(vertical);
+    const QPoint offset(horizontal ? scrollHorizontal_->value() : 0,
+                        vertical ? scrollVertical_->value() : 0);
+
+    const double dpi = screen() != nullptr ? screen()->logicalDotsPerInch() : 96.0;
+    const auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
+    const int extraWidth = content.width() - tableSize_.width();
+    const int extraHeight = content.height() - tableSize_.height();
+    const auto place = [&](QWidget* control, const ControlDef& c, PixelRect base) {
+        const Growth container = c.container.empty() ? Growth{} : GrowthOf(c.container);
+        PixelRect r = Grown(base, GrowthOf(c.name), container, extraWidth, extraHeight);
+        // Every label but lblSlot keeps the size of its caption.
+        if (c.kind == ControlKind::Label && c.name != "lblSlot") {
+            r.width = control->width();
+            r.height = control->height();
+        }
+        if (c.container.empty()) {
+            r.left -= offset.x();
+            r.top -= offset.y();
+        }
+        control->setGeometry(r.left, r.top, r.width, r.height);
+    };
+    for (const ControlDef& c : ControlTable()) {
+        if (QWidget* control = findChild<QWidget*>(Name(c.name)))
+            place(control, c, {px(c.left), px(c.top), px(c.width), px(c.height)});
+    }
+    const ControlDef status{"lblStatus", ControlKind::TextBox, "", 0, 0, 0, 0, {}};
+    place(lblStatus, status,
+          {px(kStatusLeftTwips), px(kStatusTopTwips), px(kStatusWidthTwips),
+           px(kStatusHeightTwips)});
+    scrollHorizontal_->raise();
+    scrollVertical_->raise();
+}
+
+void frmEdit::App_FocusChanged(QWidget*, QWidget* now) {
+    if (now != nullptr && isAncestorOf(now))
+        scrollIntoView(now);
+}
+
+void frmEdit::scrollIntoView(QWidget* widget) {
+    if (!scrollHorizontal_->isVisible() && !scrollVertical_->isVisible())
+        return;
+    const QRect shown(0, 0, scrollVertical_->isVisible() ? scrollVertical_->x() : width(),
+                      scrollHorizontal_->isVisible() ? scrollHorizontal_->y() : height());
+    const QRect at(widget->mapTo(this, QPoint(0, 0)), widget->size());
+    // The least scrolling that shows it, its top-left corner first when it is the larger.
+    const auto scroll = [](QScrollBar* bar, int start, int end, int shownStart, int shownEnd) {
+        if (!bar->isVisible())
+            return;
+        int by = 0;
+        if (end > shownEnd)
+            by = end - shownEnd;
+        if (start - by < shownStart)
+            by = start - shownStart;
+        bar->setValue(bar->value() + by);
+    };
+    scroll(scrollHorizontal_, at.left(), at.right(), shown.left(), shown.right());
+    scroll(scrollVertical_, at.top(), at.bottom(), shown.top(), shown.bottom());
+}
+
+void frmEdit::fitToScreen(const QRect& available) {
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = available.size() - frame;
+    setMinimumSize(std::min(tableSize_.width(), room.width()),
+                   std::min(tableSize_.height(), room.height()));
+    QSize fitted(std::min(width(), room.width()), std::min(height(), room.height()));
+    // Room for the one scroll bar, where the screen has it, spares the other.
+    const int barWidth = scrollVertical_->sizeHint().width();
+    const int barHeight = scrollHorizontal_->sizeHint().height();
+    if (fitted.height() < tableSize_.height() && fitted.width() == tableSize_.width())
+        fitted.setWidth(std::min(tableSize_.width() + barWidth, room.width()));
+    if (fitted.width() < tableSize_.width() && fitted.height() == tableSize_.height())
+        fitted.setHeight(std::min(tableSize_.height() + barHeight, room.height()));
+    if (fitted != size())
+        resize(fitted);
+    // The whole frame on the screen, its top-left corner first.
+    const QRect frameNow = frameGeometry();
+    QPoint shift(0, 0);
+    if (frameNow.right() > available.right())
+        shift.rx() = available.right() - frameNow.right();
+    if (frameNow.bottom() > available.bottom())
+        shift.ry() = available.bottom() - frameNow.bottom();
+    if (frameNow.left() + shift.x() < available.left())
+        shift.rx() = available.left() - frameNow.left();
+    if (frameNow.top() + shift.y() < available.top())
+        shift.ry() = available.top() - frameNow.top();
+    if (!shift.isNull())
+        move(pos() + shift);
+}
+
+void frmEdit::createShortcuts() {
+    const auto add = [this](QKeySequence keys, auto handler) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_S), &frmEdit::cmdSave_Click);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Q), &frmEdit::cmdExit_Click);
+    add(QKeySequence(Qt::CTRL | Qt::Key_W), &frmEdit::cmdExit_Click);
+    add(QKeySequence(Qt::Key_F1), &frmEdit::cmdHelp_Click);
+    add(QKeySequence(Qt::Key_F5), &frmEdit::reread);
+    add(QKeySequence(Qt::CTRL | Qt::Key_O), &frmEdit::openChosenFile);
+    // Ctrl+T, the table of the listed folder, is File1's own action (createPackAction).
 }
 
 void frmEdit::connectControls() {
@@ -186,29 +362,47 @@ void frmEdit::connectControls() {
     connect(cmdHelp, &QPushButton::clicked, this, &frmEdit::cmdHelp_Click);
     connect(cmdAbout, &QPushButton::clicked, this, &frmEdit::cmdAbout_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmEdit::cmdExit_Click);
+    connect(scrollHorizontal_, &QScrollBar::valueChanged, this, &frmEdit::layoutControls);
+    connect(scrollVertical_, &QScrollBar::valueChanged, this, &frmEdit::layoutControls);
+    connect(qApp, &QApplication::focusChanged, this, &frmEdit::App_FocusChanged);
 }
 
 void frmEdit::createTrackEdit() {
+    // Every single-line box is made as one.
+    const auto line = [](QLineEdit* box) { return static_cast<LimitedLineEdit*>(box); };
     FieldBoxes boxes;
-    boxes.lines = {txtName, txtCountry, lblAuthor, txtYear,   txtEvent, nullptr,
-                   txtLaps, txtSlot,    txtWare,   txtLength, txtRLap,  txtQLap};
+    boxes.lines = {line(txtName),  line(txtCountry), line(lblAuthor), line(txtYear),
+                   line(txtEvent), nullptr,          line(txtLaps),   line(txtSlot),
+                   line(txtWare),  line(txtLength),  line(txtRLap),   line(txtQLap)};
     boxes.misc = txtMisc;
     edit_ = std::make_unique<TrackEdit>(boxes, [this](bool edited) { setWindowModified(edited); });
 }
 
 void frmEdit::setVisible(bool visible) {
-    const bool firstShow = visible && !centred_ && isWindow();
+    const bool firstShow = visible && !shown_ && isWindow();
+    const bool centre = firstShow && !centred_;
     const QScreen* shownOn = screen();
     if (firstShow && shownOn != nullptr)
+        fitToScreen(shownOn->availableGeometry());
+    if (centre && shownOn != nullptr)
         move(shownOn->availableGeometry().center() - rect().center());
     QWidget::setVisible(visible);
-    // Once the frame is known, it is the frame that stands at the centre.
     if (firstShow && shownOn != nullptr) {
+        shown_ = true;
+        // Once the frame is known, it is the frame that must fit and stand at the centre.
+        fitToScreen(shownOn->availableGeometry());
         centred_ = true;
         const QRect frame = frameGeometry();
-        if (frame.size() != size())
+        if (centre && frame.size() != size())
             move(pos() + shownOn->availableGeometry().center() - frame.center());
     }
+}
+
+bool frmEdit::restorePlacement(const QByteArray& geometry) {
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        return false;
+    centred_ = true;
+    return true;
 }
 
 } // namespace pennarow

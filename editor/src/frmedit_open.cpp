@@ -62,12 +62,12 @@ OpenTarget ResolveOpenTarget(const fs::path& path) {
     if (target.error)
         return target;
     const PathStatus status = StatusOf(absolute);
-    target.error = status.kind == EntryKind::Missing && !status.error
+    target.error = status.kind == PathKind::Missing && !status.error
                        ? std::make_error_code(std::errc::no_such_file_or_directory)
                        : status.error;
     if (target.error)
         return target;
-    if (status.kind == EntryKind::Folder) {
+    if (status.kind == PathKind::Folder) {
         target.folder = CleanFolder(absolute, target.error);
         target.kind = target.error ? TargetKind::Unreadable : TargetKind::Folder;
         return target;

@@ -2,6 +2,8 @@
 #include "limited_text_edit.h"
 
 #include <QMimeData>
+
+#include <algorithm>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -47,6 +49,39 @@ void LimitedPlainTextEdit::trimExcess() {
     cursor.setPosition(end - excess);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+}
+
+LimitedLineEdit::LimitedLineEdit(int limit, QWidget* parent) : QLineEdit(parent), limit_(limit) {
+    if (limit_ > 0)
+        setMaxLength(limit_);
+    connect(this, &QLineEdit::textChanged, this, &LimitedLineEdit::followText);
+}
+
+void LimitedLineEdit::showValue(const QString& text) {
+    if (limit_ > 0)
+        setMaxLength(std::max<int>(limit_, static_cast<int>(text.size())));
+    setText(text);
+    followText(); // also when the text was already there
+    setCursorPosition(0);
+}
+
+void LimitedLineEdit::followText() {
+    if (limit_ <= 0)
+        return;
+    // The room shrinks with the text and never grows past the limit by typing.
+    const int length = static_cast<int>(text().size());
+    const int room = std::max(limit_, length);
+    if (room < maxLength())
+        setMaxLength(room);
+    const QString mark =
+        length > limit_
+            ? QStringLiteral("Shown whole: this value has %1 characters; typing in this box "
+                             "stops at %2.")
+                  .arg(length)
+                  .arg(limit_)
+            : QString();
+    setToolTip(mark);
+    setAccessibleDescription(mark);
 }
 
 } // namespace pennarow

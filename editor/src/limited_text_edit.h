@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A multi-line box with a typing limit: what is typed, pasted or dropped beyond the limit is
-// left out, so that no paste can give it a text long enough to stall its layout.
+// Boxes with a typing limit. The multi-line one leaves out what is typed, pasted or dropped
+// beyond its limit, so that no paste can give it a text long enough to stall its layout. The
+// single-line one binds typing only: a longer value the program puts in (read from a file) is
+// shown whole, so that what the box shows is what the file holds, and marked by a tooltip
+// that gives its length, until an edit brings it within the limit.
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace pennarow {
@@ -22,6 +26,20 @@ private:
 
     int limit_;
     int insertedEnd_ = 0; // where the latest change of the text ended
+};
+
+class LimitedLineEdit final : public QLineEdit {
+public:
+    // `limit` 0: none.
+    LimitedLineEdit(int limit, QWidget* parent);
+    int typingLimit() const { return limit_; }
+    // Shows `text` whole, however long, with the cursor at its start.
+    void showValue(const QString& text);
+
+private:
+    void followText();
+
+    int limit_;
 };
 
 } // namespace pennarow

@@ -24,12 +24,13 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 
 QPushButton* AddButton(QMessageBox& box, Answer answer) {
     switch (answer) {
+    // Access keys of their own: the platform's texts for Save and Discard have none.
     case Answer::Save:
-        return box.addButton(QMessageBox::Save);
+        return box.addButton(QStringLiteral("&Save"), QMessageBox::AcceptRole);
     case Answer::SaveAnyway:
         return box.addButton(QStringLiteral("Save &anyway"), QMessageBox::AcceptRole);
     case Answer::Discard:
-        return box.addButton(QMessageBox::Discard);
+        return box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
     case Answer::Cancel:
         return box.addButton(QMessageBox::Cancel);
     }

@@ -86,6 +86,10 @@ QString Why(ReadBackReason reason) {
 
 } // namespace
 
+QString ReadBackWhy(ReadBackReason reason) {
+    return Why(reason);
+}
+
 QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems) {
     QString text;
     if (!values.empty()) {

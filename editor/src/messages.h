@@ -33,6 +33,8 @@ QString SavedStatusText(const QString& fileName, const QString& checker);
 // Before a save that would not read back as the boxes show it, or whose values are not what
 // their labels ask for (`values`, one line each); either part may be empty.
 QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems);
+// Why a field would not read back, as those warnings say it ("a \"|\" in it ends it there").
+QString ReadBackWhy(ReadBackReason reason);
 
 // Before something that would drop the boxes' unsaved edits of `file`.
 QString UnsavedEditsText(const QString& file);

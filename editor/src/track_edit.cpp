@@ -3,6 +3,7 @@
 
 #include "box_text.h"
 #include "control_table.h"
+#include "limited_text_edit.h"
 
 #include <pennarow/info_block.h>
 #include <pennarow/value_check.h>
@@ -58,8 +59,7 @@ void TrackEdit::setBox(std::size_t field, const QString& text) {
     if (field == kDesc) {
         boxes_.misc->setPlainText(text); // which leaves the cursor at the start
     } else {
-        boxes_.lines[field]->setText(text);
-        boxes_.lines[field]->setCursorPosition(0);
+        boxes_.lines[field]->showValue(text);
     }
 }
 
@@ -88,8 +88,8 @@ void TrackEdit::show(const TrackInfo& info, const fs::path& folder, const fs::pa
     filling_ = true;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         const std::string& value = info.*kFields[i].member;
-        setBox(i, i == kDesc ? MultiLineTextFromField(value)
-                             : BoxTextFromField(value, boxes_.lines[i]->maxLength()));
+        // Whole: a box's typing limit binds typing only.
+        setBox(i, i == kDesc ? MultiLineTextFromField(value) : BoxTextFromField(value, 0));
     }
     filling_ = false;
     read_ = info;
@@ -182,7 +182,7 @@ void TrackEdit::saved(const TrackInfo& written) {
     }
 }
 
-QString BoxLabel(const QString& boxName) {
+QString BoxLabelCaption(const QString& boxName) {
     const std::span<const ControlDef> table = ControlTable();
     std::string_view label;
     for (const ControlDef& c : table) {
@@ -192,7 +192,11 @@ QString BoxLabel(const QString& boxName) {
             label = c.caption;
         }
     }
-    QString text = QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+    return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+}
+
+QString BoxLabel(const QString& boxName) {
+    QString text = BoxLabelCaption(boxName);
     if (text.endsWith(QLatin1Char(':')))
         text.chop(1);
     return text;

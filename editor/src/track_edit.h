@@ -18,14 +18,15 @@
 #include <functional>
 #include <vector>
 
-class QLineEdit;
 class QPlainTextEdit;
 
 namespace pennarow {
 
+class LimitedLineEdit;
+
 // The box of each field, in field order; Desc's box is the multi-line one.
 struct FieldBoxes {
-    std::array<QLineEdit*, kFields.size()> lines{}; // nullptr at Desc
+    std::array<LimitedLineEdit*, kFields.size()> lines{}; // nullptr at Desc
     QPlainTextEdit* misc = nullptr;
 };
 
@@ -92,7 +93,9 @@ private:
     bool filling_ = false;
 };
 
-// The caption of the label that stands above a box, without a closing colon.
+// The caption of the label that stands above a box, as the label shows it.
+QString BoxLabelCaption(const QString& boxName);
+// The same without a closing colon.
 QString BoxLabel(const QString& boxName);
 // The label's words alone, without the range or the unit in brackets: "Laps", "Track Length".
 QString BoxLabelWords(const QString& boxName);

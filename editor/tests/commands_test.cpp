@@ -24,6 +24,7 @@ private slots:
     void tooLongSaveChangesNothing();
     void helpAndAboutShowTheirTexts();
     void exitRemovesTheCheckerScript();
+    void statusLineSaysWhetherTheCheckerStarted();
     void realMessageBoxHasCaptionIconAndText();
     void realQuestionDefaultsToCancel_data();
     void realQuestionDefaultsToCancel();
@@ -85,8 +86,8 @@ void CommandsTest::uneditedFieldsAreWrittenBackAsRead() {
     const std::string racingData = ReadBytes(file).substr(kBlockSize);
     f.open();
     f.clickFile(QStringLiteral("Monza.dat"));
-    QCOMPARE(f.text("txtName"), QStringLiteral("Mon")); // the boxes still show the cut values
-    QCOMPARE(f.text("txtLaps"), QStringLiteral("005"));
+    QCOMPARE(f.text("txtName"), QStringLiteral("Mon")); // a box ends at a NUL
+    QCOMPARE(f.text("txtLaps"), QStringLiteral("0053")); // and shows values past its limit whole
 
     // Only the edited field changes; every other one keeps its own bytes.
     const auto expectBlock = [&](const TrackInfo& expected) {
@@ -101,11 +102,11 @@ void CommandsTest::uneditedFieldsAreWrittenBackAsRead() {
     f.click("cmdSave"); // and again, unedited
     QVERIFY(expectBlock(info));
 
-    // An edited box of a cut field replaces the field with what it shows; text typed back as
-    // the box showed it is no edit.
+    // An edited box replaces the field with what it shows; text typed back as the box showed
+    // it is no edit.
     f.type("txtLaps", QStringLiteral("12"));
-    f.type("txtYear", QStringLiteral("1999"));
-    f.type("txtYear", QStringLiteral("1998"));
+    f.type("txtEvent", QStringLiteral("F2"));
+    f.type("txtEvent", QStringLiteral("F1"));
     f.type("txtSlot", QStringLiteral("7"));
     f.click("cmdSave");
     info.Laps = "12";
@@ -272,7 +273,7 @@ void CommandsTest::saveThatWouldNotReadBackAsksFirst() {
     const ReadResult read = ReadTrackInfo(file);
     QCOMPARE(f.text("txtName"), readBack);
     QCOMPARE(f.text("txtMisc"), QString::fromLatin1(read.info.Desc.c_str()).replace("\r\n", "\n"));
-    QCOMPARE(f.text("txtLaps"), QString::fromLatin1(read.info.Laps.c_str()).left(3));
+    QCOMPARE(f.text("txtLaps"), QString::fromLatin1(read.info.Laps.c_str()));
     QCOMPARE(f.launcher.launches.size(), 1u);
     QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow"));
 }
@@ -332,6 +333,25 @@ void CommandsTest::helpAndAboutShowTheirTexts() {
     QVERIFY(!about.contains(QLatin1Char('\n')));
 }
 
+// With the real hand-off: the status line says the checker started, or why it did not.
+void CommandsTest::statusLineSaysWhetherTheCheckerStarted() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    frmEdit& w = f.open(Checker::Real);
+    f.clickFile(QStringLiteral("Monza.dat"));
+    f.click("cmdSave");
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
+    QCOMPARE(w.statusText(), QStringLiteral(u"Saved Monza.dat \u2014 Check.exe started"));
+
+    fs::remove(f.app / "Check.exe");
+    f.click("cmdSave");
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage())); // not a message box
+    const QString status = w.statusText();
+    QVERIFY2(status.startsWith(QStringLiteral(
+                 u"Saved Monza.dat \u2014 Check.exe was not started: there is no Check.exe in")),
+             qPrintable(status));
+}
+
 void CommandsTest::exitRemovesTheCheckerScript() {
     WindowFixture f;
     f.open(Checker::Real);
@@ -345,11 +365,12 @@ void CommandsTest::exitRemovesTheCheckerScript() {
     QCOMPARE(f.exits, 2);
     QVERIFY(f.sink.shown.empty());
 
-    // Closing by the frame leaves the script.
+    // Closing by the frame cleans up as Exit does.
     WriteBytes(f.app / "Check2.bat", "old script\r\n");
     f.window->close();
     QCOMPARE(f.exits, 2);
-    QVERIFY(fs::exists(f.app / "Check2.bat"));
+    QVERIFY(!fs::exists(f.app / "Check2.bat"));
+    QVERIFY(fs::exists(f.app / "Check.exe"));
 }
 
 namespace {

@@ -65,12 +65,10 @@ void WindowTest::layoutFollowsTheControlTable() {
     const auto px = [dpi](int twips) { return TwipsToPixels(twips, dpi); };
 
     QCOMPARE(f.shownTitle(), QStringLiteral("Pennarow"));
+    // It opens at the table's size, and grows from there (see the habits tests).
     QCOMPARE(w.size(), QSize(px(5745), px(7530)));
-    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QCOMPARE(w.minimumSize(), w.size());
     QVERIFY(w.isWindow());
-    QVERIFY(w.windowFlags().testFlag(Qt::Dialog));
-    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
 
     for (const ControlDef& c : ControlTable()) {
@@ -377,15 +375,15 @@ void WindowTest::clickFillsEveryBox_data() {
     row("race lap", Field::LapRecord, "1:21.046", "txtRLap", QStringLiteral("1:21.046"));
     row("qualifying lap", Field::LapRecordQualify, "1:19.525", "txtQLap",
         QStringLiteral("1:19.525"));
-    // A box holds a value up to its first NUL, and at most its typing limit.
+    // A box holds a value up to its first NUL; a value past its typing limit is shown whole.
     row("name cut at a NUL", Field::Name, QByteArray("Ab\0cd", 5), "txtName", "Ab");
     row("description cut at a NUL", Field::Desc, QByteArray("line\0hidden", 11), "txtMisc", "line");
-    row("year cut at 4", Field::Year, "199899", "txtYear", "1998");
-    row("slot cut at 2", Field::Slot, "123", "txtSlot", "12");
-    row("laps cut at 3", Field::Laps, "1000", "txtLaps", "100");
-    row("tyre cut at 5", Field::Tyre, "148480", "txtWare", "14848");
-    row("length cut at 4", Field::LengthMeters, "99999", "txtLength", "9999");
-    row("race lap cut at 8", Field::LapRecord, "1:21.0467", "txtRLap", "1:21.046");
+    row("year past 4", Field::Year, "199899", "txtYear", "199899");
+    row("slot past 2", Field::Slot, "123", "txtSlot", "123");
+    row("laps past 3", Field::Laps, "1000", "txtLaps", "1000");
+    row("tyre past 5", Field::Tyre, "148480", "txtWare", "148480");
+    row("length past 4", Field::LengthMeters, "20832", "txtLength", "20832");
+    row("race lap past 8", Field::LapRecord, "1:21.0467", "txtRLap", "1:21.0467");
     row("qualifying lap cut at a NUL", Field::LapRecordQualify, QByteArray("1:1\0", 4), "txtQLap",
         "1:1");
 }
@@ -439,7 +437,7 @@ void WindowTest::lapTimeNoneEnteredShowsEmpty() {
     QCOMPARE(f.text("txtRLap"), QString());
     QCOMPARE(f.text("txtQLap"), QString());
     f.clickFile(QStringLiteral("Other.dat"));
-    QCOMPARE(f.text("txtRLap"), QStringLiteral("none ent")); // other letter case is text
+    QCOMPARE(f.text("txtRLap"), QStringLiteral("none entered")); // other letter case is text
 }
 
 void WindowTest::keyboardMoveAndRepeatedClickReadTheFile() {
@@ -574,7 +572,18 @@ void WindowTest::titleMarksUnsavedEdits() {
 
 namespace {
 
-enum class Drop { OtherFile, KeyboardMove, SameFileAgain, FolderChange, DriveChange, Exit, Close };
+enum class Drop {
+    OtherFile,
+    KeyboardMove,
+    SameFileAgain,
+    Reread,
+    FolderChange,
+    DriveChange,
+    Exit,
+    CtrlQ,
+    CtrlW,
+    Close
+};
 
 } // namespace
 
@@ -584,9 +593,12 @@ void WindowTest::unsavedEditsAreAskedAbout_data() {
     const std::pair<const char*, Drop> drops[] = {{"another file clicked", Drop::OtherFile},
                                                   {"keyboard move", Drop::KeyboardMove},
                                                   {"same file clicked again", Drop::SameFileAgain},
+                                                  {"F5", Drop::Reread},
                                                   {"folder change", Drop::FolderChange},
                                                   {"drive change", Drop::DriveChange},
                                                   {"Exit", Drop::Exit},
+                                                  {"Ctrl+Q", Drop::CtrlQ},
+                                                  {"Ctrl+W", Drop::CtrlW},
                                                   {"closed by the frame", Drop::Close}};
     const std::pair<const char*, int> answers[] = {{"unedited", -1},
                                                    {"Cancel", int(Answer::Cancel)},
@@ -632,6 +644,9 @@ void WindowTest::unsavedEditsAreAskedAbout() {
     case Drop::SameFileAgain:
         f.clickFile(QStringLiteral("a.dat"));
         break;
+    case Drop::Reread:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        break;
     case Drop::FolderChange:
         w.setDirPath(f.tracks / "sub");
         break;
@@ -654,6 +669,12 @@ void WindowTest::unsavedEditsAreAskedAbout() {
     }
     case Drop::Exit:
         f.click("cmdExit");
+        break;
+    case Drop::CtrlQ:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        break;
+    case Drop::CtrlW:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
         break;
     case Drop::Close:
         w.close();
@@ -695,6 +716,7 @@ void WindowTest::unsavedEditsAreAskedAbout() {
         QCOMPARE(f.text("txtCountry"), QStringLiteral("B"));
         break;
     case Drop::SameFileAgain:
+    case Drop::Reread:
         QCOMPARE(f.text("txtCountry"), QString::fromStdString(ReadTrackInfo(fileA).info.Country));
         break;
     case Drop::FolderChange:
@@ -708,10 +730,14 @@ void WindowTest::unsavedEditsAreAskedAbout() {
 #endif
         break;
     case Drop::Exit:
+    case Drop::CtrlQ:
+    case Drop::CtrlW:
         QCOMPARE(f.exits, 1);
+        QCOMPARE(f.launcher.removed.size(), 1u);
         break;
     case Drop::Close:
         QVERIFY(!w.isVisible());
+        QCOMPARE(f.launcher.removed.size(), 1u); // cleaned up as Exit is
         break;
     }
 }

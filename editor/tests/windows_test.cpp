@@ -180,14 +180,14 @@ void WindowsTest::emptyDriveIsReportedAndReverts() {
 
 void WindowsTest::wideNameOpensSavesAndReachesTheChecker_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("checked"); // whether the console's code page can name it
+    QTest::addColumn<bool>("spelled"); // whether the console's code page can name it
     QTest::newRow("in the code page") << QStringLiteral(u"Nürburgring.dat") << true;
     QTest::newRow("outside every 8-bit code page") << QStringLiteral(u"東京 Łódź ☃.dat") << false;
 }
 
 void WindowsTest::wideNameOpensSavesAndReachesTheChecker() {
     QFETCH(QString, name);
-    QFETCH(bool, checked);
+    QFETCH(bool, spelled);
     WindowFixture f;
     const fs::path file = f.writeTrack(name.toStdWString(), MonzaInfo());
     frmEdit& w = f.open(Checker::Real);
@@ -200,9 +200,11 @@ void WindowsTest::wideNameOpensSavesAndReachesTheChecker() {
     QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
     QCOMPARE(ReadTrackInfo(file).info.Country, std::string("Deutschland"));
 
-    // A name the script cannot spell starts no checker rather than a wrong one.
-    QCOMPARE(fs::exists(f.app / "Check2.bat"), checked);
-    if (checked) {
+    // A name the console code page cannot spell reaches the script as its 8.3 name.
+    QVERIFY(fs::exists(f.app / "Check2.bat"));
+    QCOMPARE(w.statusText(),
+             QStringLiteral(u"Saved ") + name + QStringLiteral(u" \u2014 Check.exe started"));
+    if (spelled) {
         const std::wstring wide = name.toStdWString();
         std::string oem(wide.size() * 2, '\0');
         oem.resize(static_cast<std::size_t>(
@@ -231,7 +233,7 @@ void WindowsTest::programInADriveRootWritesItsScriptThere() {
     f.clickFile(QStringLiteral("Monza.dat"));
     f.click("cmdSave");
     QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
-    QVERIFY(ReadBytes(script).find("cd " + DisplayName(f.tracks).toStdString() + "\r\n") !=
+    QVERIFY(ReadBytes(script).find("cd \"" + DisplayName(f.tracks).toStdString() + "\"\r\n") !=
             std::string::npos);
     QVERIFY(fs::is_empty(current));
     std::error_code ignored; // the script may still be running
@@ -307,9 +309,12 @@ void WindowsTest::longPathOpensSavesAndReachesTheChecker() {
     wchar_t shortFolder[MAX_PATH];
     const DWORD length = ::GetShortPathNameW(SystemPath(folder).c_str(), shortFolder, MAX_PATH);
     QVERIFY(length > 0 && length < MAX_PATH);
-    const std::string cd = "cd " + DisplayName(WithoutLongPrefix(std::wstring(shortFolder, length)))
-                                       .toStdString() + "\r\n";
-    QVERIFY2(script.find(cd + "$$AA$$.exe Monza.dat\r\n") != std::string::npos, script.c_str());
+    const std::string cd = "cd \"" +
+                           DisplayName(WithoutLongPrefix(std::wstring(shortFolder, length)))
+                               .toStdString() +
+                           "\"\r\n";
+    QVERIFY2(script.find(cd) != std::string::npos, script.c_str());
+    QVERIFY2(script.find("$$AA$$.exe\" Monza.dat\r\n") != std::string::npos, script.c_str());
 }
 
 } // namespace pennarow::testing

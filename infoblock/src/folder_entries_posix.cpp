@@ -14,11 +14,11 @@ PathStatus StatusFrom(const fs::directory_entry& entry) {
     std::error_code error;
     status.link = entry.is_symlink(error);
     if (!error && entry.is_directory(error))
-        status.kind = EntryKind::Folder;
+        status.kind = PathKind::Folder;
     else if (!error && entry.is_regular_file(error))
-        status.kind = EntryKind::File;
+        status.kind = PathKind::File;
     else if (!error && entry.exists(error))
-        status.kind = EntryKind::Other;
+        status.kind = PathKind::Other;
     if (error && error != std::errc::no_such_file_or_directory)
         status.error = error;
     return status;
@@ -26,8 +26,8 @@ PathStatus StatusFrom(const fs::directory_entry& entry) {
 
 } // namespace
 
-FolderEntries ListFolderEntries(const fs::path& folder) {
-    FolderEntries listing;
+ListedEntries ListEntries(const fs::path& folder) {
+    ListedEntries listing;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error))
@@ -47,16 +47,16 @@ PathStatus StatusOf(const fs::path& path) {
     std::error_code error;
     switch (fs::status(path, error).type()) {
     case fs::file_type::directory:
-        status.kind = EntryKind::Folder;
+        status.kind = PathKind::Folder;
         break;
     case fs::file_type::regular:
-        status.kind = EntryKind::File;
+        status.kind = PathKind::File;
         break;
     case fs::file_type::none:
     case fs::file_type::not_found:
         break;
     default:
-        status.kind = EntryKind::Other;
+        status.kind = PathKind::Other;
         break;
     }
     if (error && error != std::errc::no_such_file_or_directory)

@@ -27,9 +27,9 @@ bool IsNameSurrogate(DWORD attributes, DWORD tag) {
 
 PathStatus FromAttributes(DWORD attributes, DWORD tag) {
     PathStatus status;
-    status.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder
-                  : (attributes & FILE_ATTRIBUTE_DEVICE)  ? EntryKind::Other
-                                                          : EntryKind::File;
+    status.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder
+                  : (attributes & FILE_ATTRIBUTE_DEVICE)  ? PathKind::Other
+                                                          : PathKind::File;
     status.link = IsNameSurrogate(attributes, tag);
     status.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
     return status;
@@ -46,8 +46,8 @@ struct FindCloser {
 
 } // namespace
 
-FolderEntries ListFolderEntries(const fs::path& folder) {
-    FolderEntries listing;
+ListedEntries ListEntries(const fs::path& folder) {
+    ListedEntries listing;
     std::wstring pattern = SystemPath(folder).native();
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
         pattern.back() != L':')

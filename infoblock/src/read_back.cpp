@@ -96,4 +96,18 @@ ReadBackReport CheckReadBack(const TrackInfo& info, std::span<const TypedField> 
     return report;
 }
 
+std::vector<Field> KeysPastReach(std::string_view fileStart) {
+    const std::string_view block = fileStart.substr(0, std::min(fileStart.size(), kBlockSize));
+    std::vector<Field> past;
+    for (const FieldDef& def : kFields) {
+        // "|Key|" with the key beginning past position 1000; for Name the reader's search text
+        // is "|Name|" itself, bar included.
+        const std::string text = "|" + std::string(def.key) + "|";
+        const std::size_t from = def.field == Field::Name ? kKeyReach : kKeyReach - 1;
+        if (block.size() > from && block.find(text, from) != std::string_view::npos)
+            past.push_back(def.field);
+    }
+    return past;
+}
+
 } // namespace pennarow

@@ -22,4 +22,9 @@ std::vector<std::string> CheckerFolders(std::string_view appFolder, const char* 
 // then $XDG_RUNTIME_DIR/pennarow. Only one that no other user can change is used.
 std::vector<std::string> WorkFolders(std::string_view checkerFolder, const char* runtimeDir);
 
+// The PATH the script, the checker and wine get: the absolute entries of the user's PATH in their
+// order. Empty, "." and other relative entries would find commands in the current folder, which
+// is the track's; with none left it is /usr/bin:/bin.
+std::string CleanPath(const char* path);
+
 } // namespace pennarow

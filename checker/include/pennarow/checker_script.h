@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The text of Check2.bat, the script that runs the checker copy beside a saved track, in both
+// The text of Check2.bat, the script that runs the checker copy on a saved track, in both
 // styles: the five batch lines for the Windows command interpreter and a POSIX sh script with
 // the same steps. Pure functions, so that both can be tested on any machine.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,21 +16,92 @@ inline constexpr std::string_view kCheckerName = "Check.exe";
 inline constexpr std::string_view kCheckerCopyName = "$$AA$$.exe";
 inline constexpr std::string_view kScriptName = "Check2.bat";
 
-// True when the text holds a character that means something to the command interpreter
-// (& | < > ^ % "); for such a folder or file name the checker is not launched at all.
-template <class Char> bool HasInterpreterCharacter(std::basic_string_view<Char> text) {
-    constexpr std::string_view special = "&|<>^%\"";
-    return std::any_of(text.begin(), text.end(), [&](Char c) {
-        return std::any_of(special.begin(), special.end(),
-                           [c](char s) { return c == static_cast<Char>(s); });
-    });
+// A name for a batch line outside quotes: a caret before each character the command
+// interpreter would act on (& ^ ( ) < > |) and each % doubled, so that the interpreter passes
+// the name on exactly as it is. Blanks, ; , = ! and ' need nothing: the interpreter is started
+// without delayed expansion, and a program's arguments are passed on as they stand.
+template <class Char> std::basic_string<Char> EscapeForBatch(std::basic_string_view<Char> text) {
+    constexpr std::string_view caret = "&^()<>|";
+    std::basic_string<Char> escaped;
+    for (Char c : text) {
+        if (c == Char('%'))
+            escaped += Char('%');
+        else if (std::any_of(caret.begin(), caret.end(),
+                             [c](char special) { return c == static_cast<Char>(special); }))
+            escaped += Char('^');
+        escaped += c;
+    }
+    return escaped;
 }
 
-// The five batch lines, each ended by CR LF: make the drive current, go to its root, go to the
-// track's folder, run the copy on the bare file name (unquoted) and delete the copy. The drive
-// is the first two characters of driveText. All texts are 8-bit bytes.
-std::string ComposeWindowsScript(std::string_view driveText, std::string_view trackFolder,
-                                 std::string_view trackFileName);
+// A name in double quotes for a batch line: inside them only % still means something.
+template <class Char> std::basic_string<Char> QuoteForBatch(std::basic_string_view<Char> text) {
+    std::basic_string<Char> quoted(1, Char('"'));
+    for (Char c : text) {
+        if (c == Char('%'))
+            quoted += Char('%');
+        quoted += c;
+    }
+    quoted += Char('"');
+    return quoted;
+}
+
+// The five batch lines, each ended by CR LF: make the folder's drive current, go to its root,
+// go to the folder, run the copy on the bare file name unless changing the drive or the folder
+// failed (both set ERRORLEVEL, which nothing before them has set), and delete the copy. The
+// copy is named by its full path; the file name follows it unquoted, so the checker's argument
+// text is the name exactly as it is.
+template <class Char>
+std::basic_string<Char> ComposeWindowsScript(std::basic_string_view<Char> trackFolder,
+                                             std::basic_string_view<Char> copy,
+                                             std::basic_string_view<Char> trackFileName) {
+    const auto text = [](std::string_view ascii) {
+        return std::basic_string<Char>(ascii.begin(), ascii.end());
+    };
+    const std::basic_string<Char> eol = text("\r\n");
+    std::basic_string<Char> script;
+    script.append(trackFolder.substr(0, 2)).append(eol);
+    script.append(text("cd\\")).append(eol);
+    script.append(text("cd ")).append(QuoteForBatch(trackFolder)).append(eol);
+    script.append(text("if not errorlevel 1 ")).append(QuoteForBatch(copy)).append(text(" "));
+    script.append(EscapeForBatch(trackFileName));
+    script.append(eol);
+    script.append(text("del ")).append(QuoteForBatch(copy)).append(eol);
+    return script;
+}
+
+// A path the command interpreter can be given: each of its parts that `spellable` turns down
+// is replaced by the same part of shortPath, its 8.3 name (which is made of the letters of the
+// console code page). Nothing when such a part has no short name of its own: a volume that
+// keeps no 8.3 names gives the long name back.
+template <class Char, class Spellable>
+std::optional<std::basic_string<Char>> SpellablePath(std::basic_string_view<Char> path,
+                                                     std::basic_string_view<Char> shortPath,
+                                                     Spellable spellable) {
+    std::basic_string<Char> result;
+    std::basic_string_view<Char> longRest = path;
+    std::basic_string_view<Char> shortRest = shortPath;
+    for (;;) {
+        const size_t longEnd = longRest.find(Char('\\'));
+        const size_t shortEnd = shortRest.find(Char('\\'));
+        const std::basic_string_view<Char> longPart = longRest.substr(0, longEnd);
+        const std::basic_string_view<Char> shortPart = shortRest.substr(0, shortEnd);
+        if (spellable(longPart))
+            result.append(longPart);
+        else if (shortPart != longPart && spellable(shortPart))
+            result.append(shortPart);
+        else
+            return std::nullopt;
+        if ((longEnd == std::basic_string_view<Char>::npos) !=
+            (shortEnd == std::basic_string_view<Char>::npos))
+            return std::nullopt; // not the same number of parts
+        if (longEnd == std::basic_string_view<Char>::npos)
+            return result;
+        result += Char('\\');
+        longRest.remove_prefix(longEnd + 1);
+        shortRest.remove_prefix(shortEnd + 1);
+    }
+}
 
 // The text as one single-quoted sh word: each ' is written as '\'' so that nothing in it is
 // expanded or split.

@@ -4,13 +4,17 @@
 // The program's one window: drive, folder and file lists, the boxes of a track's info block
 // and the four commands. Every control is a child whose objectName is its name
 // ("txtName", "File1", "lblLabel_4", ...), so it can be found with findChild. The title
-// carries the window-modified mark while a box holds edits not yet saved.
+// carries the window-modified mark while a box holds edits not yet saved. A normal window:
+// it opens at the control table's size, grows from there, scrolls on a screen too small for
+// it, and takes the common shortcuts (Ctrl+S, Ctrl+Q, Ctrl+W, F1, F5, Ctrl+O, Ctrl+T).
 
 #include <pennarow/checker_launcher.h>
 #include <pennarow/message_sink.h>
+#include <pennarow/window_settings.h>
 
 #include <QIcon>
 #include <QItemSelection>
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -30,10 +34,12 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollBar;
 
 namespace pennarow {
 
 struct DriveEntry;
+class PackWindow;
 class TrackEdit;
 struct TrackInfo;
 
@@ -80,10 +86,37 @@ public:
     // reported and gives false.
     bool openPath(const std::filesystem::path& path);
 
+    // Opens the pack window on a folder: all its tracks as one table (File1's context menu,
+    // Ctrl+T). The window shares this one's messages and checker; a track opened from it
+    // shows here. It closes with this window.
+    PackWindow* openPackWindow(const std::filesystem::path& folder);
+
     // Shows one line of news in the status line below the frames, such as what a save did,
     // until the next one; what must be acknowledged still goes to a message box.
     void showStatus(const QString& text);
     QString statusText() const;
+
+    // Ctrl+O: what the file dialog would give; an empty path when the user gave up. By
+    // default a file dialog on the listed folder.
+    void setFileChooser(std::function<std::filesystem::path()> chooser);
+
+    // F5: asks about unsaved edits, then lists the drives, folders and files again and reads
+    // the shown track again. False when the user kept the edits.
+    bool reread();
+
+    // Where the window is, for the settings: its geometry, the listed folder, the shown track.
+    WindowPlace place() const;
+    // Before the first show: takes a saved geometry, which then replaces the centring. False,
+    // and nothing changed, when the geometry is not one.
+    bool restorePlacement(const QByteArray& geometry);
+    // Opens the lists on the place's folder and selects its track, as clicks would; a folder
+    // or track that has gone since is passed over without a word.
+    void openPlace(const WindowPlace& place);
+
+    // On a screen whose free area is smaller than the control table, the window takes no more
+    // than that area and scrolls; on a larger one its minimum is the table's size. Called at
+    // the first show with the screen's free area.
+    void fitToScreen(const QRect& available);
 
     void setVisible(bool visible) override;
 
@@ -94,6 +127,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Form_Load();
@@ -104,12 +138,23 @@ private:
     void cmdHelp_Click();
     void cmdAbout_Click();
     void cmdExit_Click();
+    void openChosenFile();
+    void File1_TableAsked();
 
     void init();
+    void createPackAction();
+    // Closes the pack windows, each asking about its unsaved edits; false when one stays.
+    bool closePackWindows();
     void acceptFileDrops();
     void createControls();
     void connectControls();
     void createTrackEdit();
+    void createShortcuts();
+    void layoutControls();
+    void scrollIntoView(QWidget* widget);
+    void App_FocusChanged(QWidget* old, QWidget* now);
+    // Exit's clean-up, for Exit and for closing by the frame.
+    void cleanUp();
     void showStartFolder();
     void fillDriveList();
     void followDrive(const std::filesystem::path& folder);
@@ -150,12 +195,16 @@ private:
     QLineEdit* lblAuthor = nullptr;
     QPlainTextEdit* txtMisc = nullptr;
     QLabel* lblStatus = nullptr;
+    QScrollBar* scrollHorizontal_ = nullptr; // shown when the window is smaller than the table
+    QScrollBar* scrollVertical_ = nullptr;
 
     std::unique_ptr<MessageSink> ownSink_;
     MessageSink* sink_;
     std::unique_ptr<CheckerLauncher> ownLauncher_;
     CheckerLauncher* launcher_;
     std::function<void()> exitAction_;
+    std::function<std::filesystem::path()> fileChooser_;
+    QSize tableSize_; // the control table's size in pixels
     std::filesystem::path AppFolder;
     std::filesystem::path dirPath_;    // the folder open in Dir1
     std::filesystem::path fileFolder_; // the folder File1 lists
@@ -170,7 +219,9 @@ private:
     bool selectingInFile1_ = false; // File1's selection is being set back or forth
     bool moveAsked_ = false;        // a keyboard move away from unsaved edits waits to be asked
     QItemSelection moveFrom_;       // and the selection it left
-    bool centred_ = false;
+    bool centred_ = false; // placed at the centre, or where the settings put it
+    bool shown_ = false;
+    std::vector<QPointer<PackWindow>> packWindows_;
 };
 
 } // namespace pennarow

@@ -12,7 +12,7 @@
 
 namespace pennarow {
 
-enum class EntryKind {
+enum class PathKind {
     Missing, // nothing of that name, or a link that leads nowhere
     File,    // a regular file, or a link to one
     Folder,  // a folder, or a link to one
@@ -20,23 +20,23 @@ enum class EntryKind {
 };
 
 struct PathStatus {
-    EntryKind kind = EntryKind::Missing;
+    PathKind kind = PathKind::Missing;
     bool link = false;   // a symbolic link; on Windows also a junction or mount point
     bool hidden = false; // Windows only: the hidden or the system attribute is set
     std::error_code error; // the path could not be looked at (nothing there is not an error)
 };
 
-struct FolderEntry {
+struct ListedEntry {
     std::filesystem::path name; // the name alone
     PathStatus status;
 };
 
-struct FolderEntries {
+struct ListedEntries {
     std::error_code error;             // the folder could not be listed; no entries then
-    std::vector<FolderEntry> entries;  // in the system's order, without "." and ".."
+    std::vector<ListedEntry> entries;  // in the system's order, without "." and ".."
 };
 
-FolderEntries ListFolderEntries(const std::filesystem::path& folder);
+ListedEntries ListEntries(const std::filesystem::path& folder);
 
 PathStatus StatusOf(const std::filesystem::path& path);
 

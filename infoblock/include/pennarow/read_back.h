@@ -49,4 +49,10 @@ struct TypedField {
 // back; a bar in it comes first as the reason.
 ReadBackReport CheckReadBack(const TrackInfo& info, std::span<const TypedField> typed = {});
 
+// The fields whose key stands in a file's block (its first 4000 bytes) where the reader
+// cannot reach it: beginning past position 1000, which a block written by another tool, or
+// text after the last field that reads as a key, can do. A save replaces that text, which the
+// reader never showed.
+std::vector<Field> KeysPastReach(std::string_view fileStart);
+
 } // namespace pennarow

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch_apply.h"
+#include "platform.h"
+#include "reformat.h"
+
+#include <pennarow/batch_write.h>
+#include <pennarow/codepage.h>
+#include <pennarow/block_plan.h>
+#include <pennarow/format.h>
+#include <pennarow/journal.h>
+#include <pennarow/track_file.h>
+
+namespace pennarow::cli {
+
+std::string JournalFailure(const std::error_code& error) {
+    const std::filesystem::path folder = DefaultJournalFolder();
+    std::string text = "pennarow-cli: nothing was written: the journal";
+    if (!folder.empty())
+        text += " in " + EscapeControls(DisplayPath(folder));
+    text += " cannot be written (" + (folder.empty() ? std::string("no home folder is known")
+                                                     : ReasonText(error)) +
+            "), and without it the change could not be undone. --no-journal writes anyway, "
+            "with no way back";
+    return text;
+}
+
+namespace {
+
+// A track that failed before or while it was written: the reader says whether it could be
+// read at all, as the messages did before the batch.
+std::string FailureText(const std::filesystem::path& file, const TrackReport& track) {
+    if (track.before.empty()) {
+        const ReadResult read = ReadTrackInfo(file);
+        if (read.outcome == ReadOutcome::ReadFailed)
+            return "cannot be read: " + ReasonText(read.error);
+    }
+    return "cannot be written: " + ReasonText(track.error) + "; it is as it was";
+}
+
+// `Key "old" -> "new"` for each change the test picks, joined by "; ".
+template <typename Picks>
+std::string DescribeCells(const TrackInfo& current, const std::vector<FieldChange>& changes,
+                          Picks picks) {
+    std::string cells;
+    for (const FieldChange& change : changes) {
+        const std::string old = DecodeCodePageToUtf8(FieldValue(current, change.field));
+        if (!picks(old, change.value))
+            continue;
+        cells += cells.empty() ? "" : "; ";
+        cells += std::string(FieldDefOf(change.field).key) + " \"" + EscapeControls(old) +
+                 "\" -> \"" + EscapeControls(change.value) + "\"";
+    }
+    return cells;
+}
+
+} // namespace
+
+void ReportSummary(const Tally& tally, bool dryRun, Report& report) {
+    std::string text = std::to_string(tally.changed) + (dryRun ? " to change, " : " changed, ") +
+                       std::to_string(tally.unchanged) + " unchanged";
+    if (tally.refused != 0)
+        text += ", " + std::to_string(tally.refused) + " refused";
+    if (tally.failed != 0)
+        text += ", " + std::to_string(tally.failed) + " failed";
+    if (tally.refused + tally.failed != 0)
+        text += " (see above)";
+    report.Note(text);
+}
+
+void ApplyChanges(const std::vector<TrackChanges>& tracks, const ApplyOptions& options,
+                  Output& out, Report& report, Tally& tally) {
+    std::vector<BatchTrack> batch;
+    batch.reserve(tracks.size());
+    for (const TrackChanges& track : tracks)
+        batch.push_back({track.file, std::nullopt});
+    std::vector<std::string> dryText(options.dryRun ? tracks.size() : 0);
+    std::vector<std::string> heldBackText(tracks.size());
+    const TrackPlanner planner = [&](std::size_t index, std::string_view current) {
+        const TrackChanges& track = tracks[index];
+        BlockPlan planned = PlanBlock(current, track.changes, options.force);
+        heldBackText[index] =
+            DescribeCells(planned.current, track.heldBack,
+                          [](const std::string& old, const std::string& value) {
+                              return old != value;
+                          });
+        if (options.detectReformatting && !options.force) {
+            const std::string cells =
+                DescribeCells(planned.current, track.changes, [](const std::string& old,
+                                                                 const std::string& value) {
+                    return LooksReformatted(old, value);
+                });
+            if (!cells.empty())
+                return TrackPlan{PlanVerdict::Refuse, {}, std::nullopt,
+                                 cells + (cells.find(';') == std::string::npos ? " looks" : " look") +
+                                     " like a spreadsheet's reformatting, not an edit (--force "
+                                     "writes it; --only COLUMNS applies just those)"};
+        }
+        if (options.dryRun && planned.write.verdict == PlanVerdict::Write) {
+            dryText[index] = DescribeChanges(planned.current, planned.plan);
+            planned.write = {};
+        }
+        return planned.write;
+    };
+    BatchOptions batchOptions;
+    batchOptions.command = options.command;
+    batchOptions.journal = options.noJournal ? JournalMode::Off : JournalMode::Required;
+    const BatchResult result = WriteBatch(batch, planner, batchOptions);
+    if (result.outcome == BatchOutcome::JournalFailed)
+        report.Note(JournalFailure(result.journalError));
+
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const std::filesystem::path& file = tracks[i].file;
+        const TrackReport& track = result.tracks[i];
+        if (!heldBackText[i].empty())
+            report.Note("pennarow-cli: " + EscapeControls(DisplayPath(file)) +
+                        ": not in --only, so left as it is: " + heldBackText[i]);
+        switch (track.outcome) {
+        case TrackOutcome::Written:
+            ++tally.changed;
+            break;
+        case TrackOutcome::Left:
+            ++(options.dryRun && !dryText[i].empty() ? tally.changed : tally.unchanged);
+            if (options.dryRun) {
+                std::string text = EscapeControls(DisplayPath(file));
+                text += dryText[i].empty() ? ": no change\n" : "\n" + dryText[i];
+                out.Write(text);
+            }
+            break;
+        case TrackOutcome::Refused:
+            ++tally.refused;
+            report.Fail(file, track.reason + "; nothing was written");
+            break;
+        case TrackOutcome::Changed:
+        case TrackOutcome::NotSupported:
+        case TrackOutcome::Busy:
+            ++tally.refused;
+            report.Fail(file, DescribeTrackOutcome(track));
+            break;
+        case TrackOutcome::Failed:
+            ++tally.failed;
+            report.Fail(file, FailureText(file, track));
+            break;
+        case TrackOutcome::NotWritten:
+            ++tally.failed;
+            report.Fail(file, "not written, for want of the journal");
+            break;
+        }
+        report.Tick();
+    }
+    out.Flush();
+}
+
+void RecoverAtStart(Report& report) {
+    const RecoveryResult recovered = RecoverTornWrites();
+    for (std::size_t i = 0; i < recovered.reports.size(); ++i) {
+        const TrackReport& track = recovered.reports[i];
+        const std::filesystem::path& file = recovered.tracks[i].file;
+        const std::string entry = " (journal entry " + std::to_string(recovered.entries[i]) + ")";
+        switch (track.outcome) {
+        case TrackOutcome::Written:
+            report.Note("pennarow-cli: " + EscapeControls(DisplayPath(file)) +
+                        ": a write that did not finish had left its info block half-written; "
+                        "its block from before that write is back" +
+                        entry);
+            break;
+        case TrackOutcome::Left:
+            break;
+        case TrackOutcome::Refused:
+            report.Note("pennarow-cli: " + EscapeControls(DisplayPath(file)) + ": " +
+                        track.reason + entry);
+            break;
+        default:
+            report.Note("pennarow-cli: " + EscapeControls(DisplayPath(file)) +
+                        ": a write to it did not finish, and it could not be looked at: " +
+                        DescribeTrackOutcome(track) + entry);
+            break;
+        }
+    }
+    if (recovered.error)
+        report.Note("pennarow-cli: the journal could not be read for writes that did not "
+                    "finish: " +
+                    ReasonText(recovered.error));
+}
+
+} // namespace pennarow::cli
