@@ -38,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -140,7 +141,11 @@ void PackWindow::init() {
     createControls();
     connectControls();
     showCounts();
-    resize(1100, 640);
+    // Wide enough for most columns, but never wider or taller than the screen.
+    QSize size(1100, 640);
+    if (const QScreen* shownOn = screen())
+        size = size.boundedTo(shownOn->availableGeometry().size() * 9 / 10);
+    resize(size);
     tblTracks->setFocus();
 }
 
