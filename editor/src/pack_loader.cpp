@@ -80,7 +80,11 @@ void PackLoader::Work(Shared& shared, fs::path folder, bool recursive) {
         track.reason = "cannot be listed: " + ReasonText(error).toStdString();
         failedFolders.push_back(std::move(track));
     };
-    callbacks.stop = [&shared] { return shared.stop.load(); };
+    callbacks.stop = [&shared] {
+        if (shared.stop)
+            shared.cut = true;
+        return shared.cut.load();
+    };
     WalkTrackFolder(folder, recursive, callbacks);
     {
         const std::lock_guard lock(shared.mutex);
@@ -97,8 +101,10 @@ void PackLoader::Work(Shared& shared, fs::path folder, bool recursive) {
         batch.clear();
     };
     for (const fs::path& file : files) {
-        if (shared.stop)
+        if (shared.stop) {
+            shared.cut = true;
             break;
+        }
         ReadResult read = ReadTrackInfo(file);
         PackTrack track;
         track.file = Relative(file, folder);
@@ -130,7 +136,7 @@ void PackLoader::poll() {
     emit progress(shared_->read, shared_->total);
     if (!done)
         return;
-    const bool cancelled = shared_->stop;
+    const bool cancelled = shared_->cut;
     const std::error_code error = shared_->error;
     thread_.join();
     timer_.stop();

@@ -49,6 +49,7 @@ private:
     struct Shared {
         std::atomic<bool> stop{false};
         std::atomic<bool> done{false};
+        std::atomic<bool> cut{false}; // the stop came before every file was read
         std::atomic<std::size_t> read{0};
         std::atomic<std::size_t> total{0};
         std::mutex mutex;
