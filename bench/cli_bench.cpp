@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // pennarow-cli against bare system-call loops on the same generated tracks, in one run:
-//   show --json -r over N tracks (in the page cache) to /dev/null, against a loop that opens,
-//   reads 2000 bytes of and closes each file;
-//   set --field Year=... over M tracks (locked, planned from the bytes under the lock and
-//   journaled with one flush), against a loop of open, a 4000-byte pwrite, fsync and close on
-//   each;
+//   show --json -r over N tracks (in the page cache) to /dev/null with -j 1, pinned to one
+//   core, against a loop that opens, reads 2000 bytes of and closes each file on that core;
+//   the same with the default threads, allowed four cores, against the same one-core loop;
+//   ReadTrackInfo (a name) and TrackReader (a listed entry) alone, in this process;
+//   set --field Year=... and import of a table over M tracks (locked, planned from the bytes
+//   under the lock and journaled with one flush), against a loop of open, a 4000-byte pwrite,
+//   fsync and close on each;
 //   the peak resident memory of show over N tracks against that over 1,000.
 // Usage: pennarow_bench_cli --cli PATH [--show-dir DIR] [--set-dir DIR] [--files N]
 //                           [--set-files M] [--rounds R]
 // The tracks lie in folders of 1,000. The show folder defaults to /dev/shm (memory, so always in
-// the page cache); the set folder to the current folder, so that fsync reaches a disk.
+// the page cache); the set folder to the current folder, so that fsync reaches a disk (give
+// /dev/shm for the figures on memory).
 
 #include <pennarow/info_block.h>
 #include <pennarow/track_file.h>
 #include <pennarow/track_info.h>
+#include <pennarow/track_reader.h>
+
+#include <sched.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -158,6 +164,32 @@ long PeakRss(const char* self, const std::vector<std::string>& command) {
     return std::atol(text);
 }
 
+// The processors this process may use when it starts; runs are pinned to the first of them.
+cpu_set_t& Allowed() {
+    static cpu_set_t allowed = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    return allowed;
+}
+
+// Allows this process (and the children it starts from now on) the first `cores` processors.
+int Pin(int cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int given = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && given < cores; ++cpu) {
+        if (CPU_ISSET(cpu, &Allowed())) {
+            CPU_SET(cpu, &set);
+            ++given;
+        }
+    }
+    sched_setaffinity(0, sizeof set, &set);
+    return given;
+}
+
 double BareRead(const std::vector<std::string>& paths) {
     char buffer[2000];
     const auto start = Clock::now();
@@ -177,6 +209,28 @@ double ReaderLoop(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (pennarow::ReadTrackInfo(path).outcome != pennarow::ReadOutcome::Supported)
             std::exit(1);
+    }
+    return Seconds(Clock::now() - start);
+}
+
+// The walk's way: each folder listed once, each track opened relative to it.
+double ListedReaderLoop(const fs::path& root) {
+    const auto start = Clock::now();
+    std::error_code error;
+    const pennarow::OpenFolder top = pennarow::OpenFolder::Open(root, error);
+    std::vector<pennarow::FolderEntry> folders;
+    std::vector<pennarow::FolderEntry> files;
+    pennarow::TrackReader reader;
+    if (error || top.List(folders))
+        std::exit(1);
+    for (const pennarow::FolderEntry& sub : folders) {
+        const pennarow::OpenFolder folder = top.OpenChild(sub, error);
+        if (error || folder.List(files))
+            std::exit(1);
+        for (const pennarow::FolderEntry& file : files) {
+            if (reader.Read(folder, file).outcome != pennarow::ReadOutcome::Supported)
+                std::exit(1);
+        }
     }
     return Seconds(Clock::now() - start);
 }
@@ -258,39 +312,64 @@ int main(int argc, char** argv) {
     const std::string allRoot = (showScratch.path / "all").string();
     const std::string smallRoot = (showScratch.path / "small").string();
     BareRead(all); // into the page cache
-    std::vector<double> bare, cli, reader;
-    long rssAll = 0;
-    long rssSmall = 0;
+    const int oneCore = Pin(1);
+    std::vector<double> bare, cli, threaded, reader, listed;
+    const std::vector<std::string> show{o.cli, "show", "--json", "-r", "-j", "1", allRoot};
+    const std::vector<std::string> showThreaded{o.cli, "show", "--json", "-r", allRoot};
+    int cores = 0;
     for (int r = 0; r < o.rounds; ++r) {
+        Pin(1);
         bare.push_back(BareRead(all));
         reader.push_back(ReaderLoop(all));
-        cli.push_back(Spawn({o.cli, "show", "--json", "-r", allRoot}).seconds);
+        listed.push_back(ListedReaderLoop(allRoot));
+        cli.push_back(Spawn(show).seconds);
+        cores = Pin(4);
+        threaded.push_back(Spawn(showThreaded).seconds);
     }
-    rssAll = PeakRss(argv[0], {o.cli, "show", "--json", "-r", allRoot});
-    rssSmall = PeakRss(argv[0], {o.cli, "show", "--json", "-r", smallRoot});
-    const double showRatio = Median(cli) / Median(bare);
-    std::printf("show --json -r, %zu tracks: %.3f s; bare open/read 2000/close: %.3f s; "
-                "ratio %.2f (target at most 1.3)\n",
-                all.size(), Median(cli), Median(bare), showRatio);
-    std::printf("  of which ReadTrackInfo on the same files in one process: %.3f s; ratio to "
-                "the bare loop %.2f\n",
+    Pin(1);
+    const long rssAll = PeakRss(argv[0], show);
+    const long rssSmall = PeakRss(argv[0], {o.cli, "show", "--json", "-r", "-j", "1", smallRoot});
+    std::printf("show --json -r -j 1, %zu tracks, %d core: %.3f s; bare open/read 2000/close: "
+                "%.3f s; ratio %.2f (target at most 1.2)\n",
+                all.size(), oneCore, Median(cli), Median(bare), Median(cli) / Median(bare));
+    std::printf("show --json -r (default threads), %d cores: %.3f s; ratio to the one-core bare "
+                "loop %.2f (target at most 0.5)\n",
+                cores, Median(threaded), Median(threaded) / Median(bare));
+    std::printf("  ReadTrackInfo of each name in one process: %.3f s; ratio to the bare loop "
+                "%.2f\n",
                 Median(reader), Median(reader) / Median(bare));
+    std::printf("  TrackReader of each listed entry (the walk's way), listing included: %.3f s; "
+                "ratio to the bare loop %.2f (target at most 1.3)\n",
+                Median(listed), Median(listed) / Median(bare));
     std::printf("peak RSS of show: %ld KiB for %zu tracks, %ld KiB for %zu; ratio %.2f "
                 "(target at most 1.5)\n",
                 rssAll, all.size(), rssSmall, small.size(), double(rssAll) / double(rssSmall));
 
-    bare.clear();
-    cli.clear();
+    const std::string setRoot = (setScratch.path / "set").string();
+    // The table import applies: show's own CSV of the set tracks, every year changed.
+    const fs::path table = setScratch.path / "table.csv";
+    std::vector<double> bareWrite, set, imported;
     for (int r = 0; r < o.rounds; ++r) {
-        bare.push_back(BareWrite(setPaths));
+        bareWrite.push_back(BareWrite(setPaths));
         // Each round changes the year, so that every file is written.
-        std::vector<std::string> arguments{o.cli, "set", "--field",
-                                           r % 2 == 0 ? "Year=1999" : "Year=1998"};
-        arguments.insert(arguments.end(), setPaths.begin(), setPaths.end());
-        cli.push_back(Spawn(arguments).seconds);
+        set.push_back(
+            Spawn({o.cli, "set", "-q", "-r", "--field", r % 2 == 0 ? "Year=1999" : "Year=1998",
+                   setRoot})
+                .seconds);
+        std::string csv = "file,Year\r\n";
+        for (const std::string& path : setPaths)
+            csv += path + "," + (r % 2 == 0 ? "1998" : "1999") + "\r\n";
+        if (FILE* f = std::fopen(table.c_str(), "wb")) {
+            std::fwrite(csv.data(), 1, csv.size(), f);
+            std::fclose(f);
+        }
+        imported.push_back(Spawn({o.cli, "import", "-q", table.string()}).seconds);
     }
-    std::printf("set --field Year=..., %zu tracks: %.3f s; bare open/pwrite 4000/fsync/close: "
-                "%.3f s; ratio %.2f (target at most 1.3)\n",
-                setPaths.size(), Median(cli), Median(bare), Median(cli) / Median(bare));
+    std::printf("set -r --field Year=..., %zu tracks: %.3f s; bare open/pwrite 4000/fsync/close: "
+                "%.3f s; ratio %.2f (target at most 1.5 in memory, 1.15 on a disk)\n",
+                setPaths.size(), Median(set), Median(bareWrite), Median(set) / Median(bareWrite));
+    std::printf("import of a %zu-row table: %.3f s; ratio %.2f (target at most 1.5 in memory, "
+                "1.15 on a disk)\n",
+                setPaths.size(), Median(imported), Median(imported) / Median(bareWrite));
     return 0;
 }

@@ -7,16 +7,19 @@
 
 #include <pennarow/read_back.h>
 #include <pennarow/track_file.h>
+#include <pennarow/track_reader.h>
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace pennarow {
 namespace {
@@ -119,6 +122,38 @@ void BM_BareRead_NoKeys(benchmark::State& state) {
     BareRead(state, TheFiles().NoKeys());
 }
 
+// A reader kept from file to file, as a walk reads: by name, and as an entry of its listed,
+// open folder (the walk's way, with the type from the listing).
+void BM_TrackReader_Named(benchmark::State& state) {
+    TrackReader reader;
+    for (auto _ : state) {
+        if (reader.Read(TheFiles().WellFormed()).outcome != ReadOutcome::Supported) {
+            state.SkipWithError("not read");
+            break;
+        }
+    }
+}
+
+void BM_TrackReader_Listed(benchmark::State& state) {
+    std::error_code error;
+    const OpenFolder folder = OpenFolder::Open(TheFiles().WellFormed().parent_path(), error);
+    std::vector<FolderEntry> entries;
+    if (error || folder.List(entries)) {
+        state.SkipWithError("not listed");
+        return;
+    }
+    const auto entry = std::find_if(entries.begin(), entries.end(), [](const FolderEntry& e) {
+        return e.name == TheFiles().WellFormed().filename().native();
+    });
+    TrackReader reader;
+    for (auto _ : state) {
+        if (reader.Read(folder, *entry).outcome != ReadOutcome::Supported) {
+            state.SkipWithError("not read");
+            break;
+        }
+    }
+}
+
 void BM_WriteTrackInfo(benchmark::State& state) {
     const TrackInfo info = Sample();
     for (auto _ : state) {
@@ -181,6 +216,8 @@ BENCHMARK(BM_CheckReadBack_Overfull);
 BENCHMARK(BM_ReadTrackInfo_WellFormed);
 BENCHMARK(BM_BareRead_WellFormed);
 BENCHMARK(BM_ReadTrackInfo_NoKeys);
+BENCHMARK(BM_TrackReader_Named);
+BENCHMARK(BM_TrackReader_Listed);
 BENCHMARK(BM_BareRead_NoKeys);
 BENCHMARK(BM_WriteTrackInfo);
 BENCHMARK(BM_BareWrite);
@@ -188,6 +225,8 @@ BENCHMARK(BM_BareWrite);
 const bool kPaired =
     bench::CompareWithBaseline("BM_ReadTrackInfo_WellFormed", "BM_BareRead_WellFormed") &&
     bench::CompareWithBaseline("BM_ReadTrackInfo_NoKeys", "BM_BareRead_NoKeys") &&
+    bench::CompareWithBaseline("BM_TrackReader_Named", "BM_BareRead_WellFormed") &&
+    bench::CompareWithBaseline("BM_TrackReader_Listed", "BM_BareRead_WellFormed") &&
     bench::CompareWithBaseline("BM_WriteTrackInfo", "BM_BareWrite") &&
     bench::CompareWithBaseline("BM_CheckReadBack_FullBlock", "BM_ReadTrackInfo_WellFormed") &&
     bench::CompareWithBaseline("BM_CheckReadBack_Overfull", "BM_ReadTrackInfo_WellFormed");

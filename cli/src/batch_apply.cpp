@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_apply.h"
 #include "platform.h"
+#include "reformat.h"
 
 #include <pennarow/batch_write.h>
+#include <pennarow/codepage.h>
 #include <pennarow/block_plan.h>
 #include <pennarow/format.h>
 #include <pennarow/journal.h>
@@ -35,17 +37,64 @@ std::string FailureText(const std::filesystem::path& file, const TrackReport& tr
     return "cannot be written: " + ReasonText(track.error) + "; it is as it was";
 }
 
+// `Key "old" -> "new"` for each change the test picks, joined by "; ".
+template <typename Picks>
+std::string DescribeCells(const TrackInfo& current, const std::vector<FieldChange>& changes,
+                          Picks picks) {
+    std::string cells;
+    for (const FieldChange& change : changes) {
+        const std::string old = DecodeCodePageToUtf8(FieldValue(current, change.field));
+        if (!picks(old, change.value))
+            continue;
+        cells += cells.empty() ? "" : "; ";
+        cells += std::string(FieldDefOf(change.field).key) + " \"" + EscapeControls(old) +
+                 "\" -> \"" + EscapeControls(change.value) + "\"";
+    }
+    return cells;
+}
+
 } // namespace
 
+void ReportSummary(const Tally& tally, bool dryRun, Report& report) {
+    std::string text = std::to_string(tally.changed) + (dryRun ? " to change, " : " changed, ") +
+                       std::to_string(tally.unchanged) + " unchanged";
+    if (tally.refused != 0)
+        text += ", " + std::to_string(tally.refused) + " refused";
+    if (tally.failed != 0)
+        text += ", " + std::to_string(tally.failed) + " failed";
+    if (tally.refused + tally.failed != 0)
+        text += " (see above)";
+    report.Note(text);
+}
+
 void ApplyChanges(const std::vector<TrackChanges>& tracks, const ApplyOptions& options,
-                  Output& out, Report& report) {
+                  Output& out, Report& report, Tally& tally) {
     std::vector<BatchTrack> batch;
     batch.reserve(tracks.size());
     for (const TrackChanges& track : tracks)
         batch.push_back({track.file, std::nullopt});
     std::vector<std::string> dryText(options.dryRun ? tracks.size() : 0);
+    std::vector<std::string> heldBackText(tracks.size());
     const TrackPlanner planner = [&](std::size_t index, std::string_view current) {
-        BlockPlan planned = PlanBlock(current, tracks[index].changes, options.force);
+        const TrackChanges& track = tracks[index];
+        BlockPlan planned = PlanBlock(current, track.changes, options.force);
+        heldBackText[index] =
+            DescribeCells(planned.current, track.heldBack,
+                          [](const std::string& old, const std::string& value) {
+                              return old != value;
+                          });
+        if (options.detectReformatting && !options.force) {
+            const std::string cells =
+                DescribeCells(planned.current, track.changes, [](const std::string& old,
+                                                                 const std::string& value) {
+                    return LooksReformatted(old, value);
+                });
+            if (!cells.empty())
+                return TrackPlan{PlanVerdict::Refuse, {}, std::nullopt,
+                                 cells + (cells.find(';') == std::string::npos ? " looks" : " look") +
+                                     " like a spreadsheet's reformatting, not an edit (--force "
+                                     "writes it; --only COLUMNS applies just those)"};
+        }
         if (options.dryRun && planned.write.verdict == PlanVerdict::Write) {
             dryText[index] = DescribeChanges(planned.current, planned.plan);
             planned.write = {};
@@ -62,10 +111,15 @@ void ApplyChanges(const std::vector<TrackChanges>& tracks, const ApplyOptions& o
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const std::filesystem::path& file = tracks[i].file;
         const TrackReport& track = result.tracks[i];
+        if (!heldBackText[i].empty())
+            report.Note("pennarow-cli: " + EscapeControls(DisplayPath(file)) +
+                        ": not in --only, so left as it is: " + heldBackText[i]);
         switch (track.outcome) {
         case TrackOutcome::Written:
+            ++tally.changed;
             break;
         case TrackOutcome::Left:
+            ++(options.dryRun && !dryText[i].empty() ? tally.changed : tally.unchanged);
             if (options.dryRun) {
                 std::string text = EscapeControls(DisplayPath(file));
                 text += dryText[i].empty() ? ": no change\n" : "\n" + dryText[i];
@@ -73,17 +127,21 @@ void ApplyChanges(const std::vector<TrackChanges>& tracks, const ApplyOptions& o
             }
             break;
         case TrackOutcome::Refused:
+            ++tally.refused;
             report.Fail(file, track.reason + "; nothing was written");
             break;
         case TrackOutcome::Changed:
         case TrackOutcome::NotSupported:
         case TrackOutcome::Busy:
+            ++tally.refused;
             report.Fail(file, DescribeTrackOutcome(track));
             break;
         case TrackOutcome::Failed:
+            ++tally.failed;
             report.Fail(file, FailureText(file, track));
             break;
         case TrackOutcome::NotWritten:
+            ++tally.failed;
             report.Fail(file, "not written, for want of the journal");
             break;
         }

@@ -18,6 +18,9 @@ namespace pennarow::cli {
 struct TrackChanges {
     std::filesystem::path file;
     std::vector<FieldChange> changes;
+    // Columns of a table that --only leaves out: shown when they differ from the file, never
+    // applied.
+    std::vector<FieldChange> heldBack;
 };
 
 struct ApplyOptions {
@@ -25,12 +28,28 @@ struct ApplyOptions {
     bool dryRun = false;
     bool force = false;
     bool noJournal = false;
+    // Unless `force`, a track is refused when a change only looks like a spreadsheet's
+    // reformatting of the value the track holds (import without --only).
+    bool detectReformatting = false;
+};
+
+// How many files each outcome had, for the summary at the end.
+struct Tally {
+    std::size_t changed = 0;   // written (with --dry-run: would be)
+    std::size_t unchanged = 0; // already as asked
+    std::size_t refused = 0;   // not written, for a reason the message gives
+    std::size_t failed = 0;    // could not be read or written
 };
 
 // Plans and writes every track, then reports each in the batch's order: failures through
-// `report`, --dry-run's changes on `out`. Ticks `report` once per track.
+// `report`, --dry-run's changes on `out`. Ticks `report` once per track and counts each in
+// `tally`.
 void ApplyChanges(const std::vector<TrackChanges>& tracks, const ApplyOptions& options,
-                  Output& out, Report& report);
+                  Output& out, Report& report, Tally& tally);
+
+// "27 changed, 2 unchanged, 1 refused (see above)" ("27 to change" for a dry run), on its own
+// line of standard error.
+void ReportSummary(const Tally& tally, bool dryRun, Report& report);
 
 // Repairs the writes a crash tore (from the journal) and says so on standard error; run
 // before any command that writes.

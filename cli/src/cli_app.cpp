@@ -7,8 +7,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -96,6 +98,34 @@ int WithUnmatched(std::size_t unmatched, const std::function<int()>& run) {
     return unmatched != 0 && status == 0 ? 1 : status;
 }
 
+// The options set and import share.
+template <typename Options> void AddApplyOptions(CLI::App& command, Options& options) {
+    command.add_flag("-r,--recursive", options.recursive, "Walk the subfolders of folders too.");
+    command.add_flag("--dry-run", options.dryRun, "Print what would change; write nothing.");
+    AddForce(command, options.force, "instead of refusing the file.");
+    command.add_flag("-q,--quiet", options.quiet,
+                     "No summary line (\"27 changed, 2 unchanged\") at the end.");
+}
+
+// "Country,Year" into fields; nullopt, with a message, for an unknown key.
+std::optional<std::vector<Field>> ParseOnly(const std::string& keys, Output& err) {
+    std::vector<Field> fields;
+    std::size_t start = 0;
+    while (start <= keys.size()) {
+        const std::size_t comma = std::min(keys.find(',', start), keys.size());
+        const std::string key = keys.substr(start, comma - start);
+        const std::optional<Field> field = FieldByKey(key);
+        if (!field) {
+            err.Write("pennarow-cli: --only " + keys + ": \"" + key +
+                      "\" is not one of the keys " + KeyList() + "\n");
+            return std::nullopt;
+        }
+        fields.push_back(*field);
+        start = comma + 1;
+    }
+    return fields;
+}
+
 CLI::Option* AddFieldOption(CLI::App& command, std::vector<std::string>& fields) {
     return command
         .add_option("--field", fields,
@@ -141,30 +171,47 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
                    "encoding. On Windows a CSV written into a file has one unasked.")
         ->needs(csvFlag);
     showCommand->add_flag("-r,--recursive", show.recursive, "Walk the subfolders of folders too.");
+    showCommand
+        ->add_option("-j,--jobs", show.jobs,
+                     "Threads reading the files (the output keeps its order); 1 for one. "
+                     "Default: the cores there are, at most 4.")
+        ->check(CLI::Range(1u, 64u));
     showCommand->add_option("PATH", show.paths, "Track files and folders.")->required();
 
     SetOptions set;
     std::vector<std::string> setFields;
     CLI::App* setCommand = app.add_subcommand(
-        "set", "Change the named fields of each track file; every other field is written back "
-               "exactly as read. Files without an info block are refused.");
+        "set", "Change the named fields of each track file, and of each *.dat file in each "
+               "folder given; every other field is written back exactly as read. Files without "
+               "an info block are refused. A summary of what was done ends on standard error.");
     AddFieldOption(*setCommand, setFields)->required();
-    setCommand->add_flag("--dry-run", set.dryRun, "Print what would change; write nothing.");
-    AddForce(*setCommand, set.force, "instead of refusing the file.");
+    AddApplyOptions(*setCommand, set);
     AddNoJournal(*setCommand, set.journal.noJournal);
     setCommand->add_flag("--check", set.check,
                          "Refuse values outside what the window's labels give (Laps 3-126, "
                          "LengthMeters 0-9999, Tyre 14848-37887, Year and Slot digits, lap "
                          "times as 1:21.046) before any file is written.");
-    setCommand->add_option("FILE", set.files, "Track files.")->required();
+    setCommand->add_option("PATH", set.files, "Track files and folders.")->required();
 
     ImportOptions import;
+    std::string only;
+    std::string encoding;
     CLI::App* importCommand = app.add_subcommand(
         "import", "Apply a table in the format show writes (CSV or JSON, by the name's "
-                  "ending): each row's columns are set in the file the row names.");
-    importCommand->add_flag("--dry-run", import.dryRun, "Print what would change; write nothing.");
-    AddForce(*importCommand, import.force, "instead of refusing the file.");
+                  "ending): each row's columns are set in the file the row names (in each *.dat "
+                  "file of a folder it names). Cells a spreadsheet only reformatted (a lap time "
+                  "rounded, a number's leading zeros lost) are refused unless --force.");
+    AddApplyOptions(*importCommand, import);
     AddNoJournal(*importCommand, import.journal.noJournal);
+    importCommand->add_option("--only", only,
+                              "Apply only these columns (KEY,KEY,...); the other columns that "
+                              "differ from the file are shown, not applied.")
+        ->type_name("KEYS");
+    importCommand
+        ->add_option("--encoding", encoding,
+                     "The table's encoding when it is not UTF-8: cp1252 (the Windows code page "
+                     "a spreadsheet's plain \"CSV\" uses) or utf-16.")
+        ->check(CLI::IsMember({"utf-8", "cp1252", "utf-16"}));
     importCommand->add_option("TABLE", import.table, "TABLE.csv or TABLE.json.")->required();
 
     NewOptions made;
@@ -242,6 +289,17 @@ int RunCli(const std::vector<std::string>& arguments, Output& out, Output& err) 
         return WithUnmatched(unmatched, [&] { return RunSet(set, out, err); });
     }
     if (importCommand->parsed()) {
+        if (importCommand->count("--only") != 0) {
+            import.only = ParseOnly(only, err);
+            if (!import.only)
+                return kUsageError;
+        }
+        if (encoding == "cp1252")
+            import.encoding = TableEncoding::Windows1252;
+        else if (encoding == "utf-16")
+            import.encoding = TableEncoding::Utf16;
+        else if (encoding == "utf-8")
+            import.encoding = TableEncoding::Utf8;
         import.journal.command = JournalCommand("import", {}, import.force) + " " + import.table;
         return RunImport(import, out, err);
     }

@@ -6,12 +6,14 @@
 // any was refused or failed (the others are still done).
 
 #include "output.h"
+#include "table_text.h"
 
 #include <pennarow/field_change.h>
 #include <pennarow/format.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace pennarow::cli {
 struct ShowOptions {
     Format format = Format::Human;
     bool recursive = false;
+    unsigned jobs = 0;          // threads reading files; 0 for the default
     bool byteOrderMark = false; // CSV only; on Windows also unasked for an empty file
 
     std::vector<std::string> paths;
@@ -37,8 +40,10 @@ struct SetOptions {
     JournalOptions journal;
     bool dryRun = false;
     bool force = false;
-    bool check = false; // values outside what the window's labels give are refused
-    std::vector<std::string> files;
+    bool check = false;     // values outside what the window's labels give are refused
+    bool quiet = false;     // no summary line at the end
+    bool recursive = false; // walk the subfolders of folders named
+    std::vector<std::string> files; // files and folders
 };
 int RunSet(const SetOptions& options, Output& out, Output& err);
 
@@ -47,6 +52,10 @@ struct ImportOptions {
     JournalOptions journal;
     bool dryRun = false;
     bool force = false;
+    bool quiet = false;
+    bool recursive = false;                 // for rows that name a folder
+    std::optional<std::vector<Field>> only; // the columns to apply; the others are only shown
+    std::optional<TableEncoding> encoding;  // as the user named it
 };
 int RunImport(const ImportOptions& options, Output& out, Output& err);
 

@@ -4,10 +4,13 @@
 #include "platform.h"
 #include "report.h"
 #include "table.h"
+#include "table_text.h"
+#include "track_walk.h"
 
 #include <pennarow/format.h>
 #include <pennarow/value_check.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +34,41 @@ ApplyOptions ApplyOptionsOf(const JournalOptions& journal, bool dryRun, bool for
     return apply;
 }
 
+// The tracks the paths name, as show walks them, each with the changes of the path that led to
+// it; folders that cannot be listed are reported and counted.
+void CollectTracks(const std::vector<std::filesystem::path>& paths, bool recursive,
+                   const std::vector<TrackChanges>& changes, std::vector<TrackChanges>& tracks,
+                   Report& report, Tally& tally) {
+    std::size_t current = 0;
+    WalkCallbacks callbacks;
+    callbacks.named = [&](std::size_t index) { current = index; };
+    callbacks.folderFailed = [&](const std::filesystem::path& folder, const std::error_code& e) {
+        ++tally.failed;
+        report.Fail(folder, "cannot be listed: " + ReasonText(e));
+    };
+    callbacks.file = [&](const std::filesystem::path& file) {
+        tracks.push_back(changes[current]);
+        tracks.back().file = file;
+    };
+    WalkNamedPaths(paths, recursive, callbacks);
+}
+
+// The control character a file name holds (NUL included), escaped, or empty: such a name can
+// only come from a damaged or hostile table, and the part before it may name another file.
+std::string ControlInName(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F)
+            return EscapeControls(name.substr(i, 1));
+        const bool c1 = c == 0xC2 && i + 1 < name.size() &&
+                        static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+        if (c1)
+            return EscapeControls(name.substr(i, 2));
+    }
+    return {};
+}
+
 } // namespace
 
 int RunSet(const SetOptions& options, Output& out, Output& err) {
@@ -42,10 +80,10 @@ int RunSet(const SetOptions& options, Output& out, Output& err) {
             if (problem == ValueProblem::None)
                 continue;
             const std::string_view key = FieldDefOf(change.field).key;
-            err.Write("pennarow-cli: --check: " +
-                      ValueProblemText(problem, change.field, key, EscapeControls(change.value),
-                                       false) +
-                      "\n");
+            err.Write(
+                "pennarow-cli: --check: " +
+                ValueProblemText(problem, change.field, key, EscapeControls(change.value), false) +
+                "\n");
             fine = false;
         }
         if (!fine) {
@@ -53,15 +91,22 @@ int RunSet(const SetOptions& options, Output& out, Output& err) {
             return 1;
         }
     }
-    Report report(err, options.files.size());
+    Report report(err, 0);
     if (!options.dryRun)
         RecoverAtStart(report);
-    std::vector<TrackChanges> tracks;
-    tracks.reserve(options.files.size());
+    Tally tally;
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(options.files.size());
     for (const std::string& file : options.files)
-        tracks.push_back({PathFromText(file), options.changes});
+        paths.push_back(PathFromText(file));
+    std::vector<TrackChanges> tracks;
+    CollectTracks(paths, options.recursive,
+                  std::vector<TrackChanges>(paths.size(), TrackChanges{{}, options.changes, {}}),
+                  tracks, report, tally);
     ApplyChanges(tracks, ApplyOptionsOf(options.journal, options.dryRun, options.force), out,
-                 report);
+                 report, tally);
+    if (!options.quiet)
+        ReportSummary(tally, options.dryRun, report);
     return report.ExitStatus();
 }
 
@@ -74,30 +119,57 @@ int RunImport(const ImportOptions& options, Output& out, Output& err) {
         return 2;
     }
     std::ifstream in(tablePath, std::ios::binary);
-    std::ostringstream text;
+    std::ostringstream bytes;
     if (in.is_open())
-        text << in.rdbuf(); // an empty file sets the fail bit of `text` only
+        bytes << in.rdbuf(); // an empty file sets the fail bit of `bytes` only
     if (!in.is_open() || in.bad()) {
         Report(err, 0).Fail(tablePath, "cannot be read");
         return 1;
     }
-    const Table table = json ? ParseJsonTable(text.str()) : ParseCsvTable(text.str());
+    const TableText text = DecodeTableText(bytes.str(), options.encoding);
+    if (!text.error.empty()) {
+        Report(err, 0).Fail(tablePath, text.error + "; nothing was written");
+        return 1;
+    }
+    const Table table = json ? ParseJsonTable(text.utf8) : ParseCsvTable(text.utf8);
     if (!table.error.empty()) {
         Report(err, 0).Fail(tablePath, table.error + "; nothing was written");
         return 1;
     }
-    Report report(err, table.rows.size());
+    Report report(err, 0);
     if (!options.dryRun)
         RecoverAtStart(report);
-    std::vector<TrackChanges> tracks;
+    Tally tally;
+    std::vector<std::filesystem::path> paths;
+    std::vector<TrackChanges> rows;
+    const std::string where = json ? "element " : "line ";
     for (const TableRow& row : table.rows) {
-        if (row.changes.empty())
-            report.Tick();
-        else
-            tracks.push_back({PathFromText(row.file), row.changes});
+        if (const std::string control = ControlInName(row.file); !control.empty()) {
+            ++tally.refused;
+            report.Fail(tablePath, where + std::to_string(row.place) +
+                                       ": the file name holds the control character " + control +
+                                       ", which no file name holds; the row was passed over");
+            continue;
+        }
+        TrackChanges changes;
+        for (const FieldChange& change : row.changes) {
+            const bool applied =
+                !options.only || std::find(options.only->begin(), options.only->end(),
+                                           change.field) != options.only->end();
+            (applied ? changes.changes : changes.heldBack).push_back(change);
+        }
+        if (!changes.changes.empty() || !changes.heldBack.empty()) {
+            paths.push_back(PathFromText(row.file));
+            rows.push_back(std::move(changes));
+        }
     }
-    ApplyChanges(tracks, ApplyOptionsOf(options.journal, options.dryRun, options.force), out,
-                 report);
+    std::vector<TrackChanges> tracks;
+    CollectTracks(paths, options.recursive, rows, tracks, report, tally);
+    ApplyOptions apply = ApplyOptionsOf(options.journal, options.dryRun, options.force);
+    apply.detectReformatting = !options.only;
+    ApplyChanges(tracks, apply, out, report, tally);
+    if (!options.quiet)
+        ReportSummary(tally, options.dryRun, report);
     return report.ExitStatus();
 }
 

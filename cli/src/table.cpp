@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table.h"
 
+#include <pennarow/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -133,10 +135,10 @@ Table ParseCsvTable(std::string_view text) {
         }
         TableRow row;
         row.place = record.line;
-        row.file = std::move(record.fields[*fileColumn]);
+        row.file = CsvCellValue(record.fields[*fileColumn]);
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (columns[i])
-                row.changes.push_back({*columns[i], std::move(record.fields[i])});
+                row.changes.push_back({*columns[i], CsvCellValue(record.fields[i])});
         }
         table.rows.push_back(std::move(row));
     }

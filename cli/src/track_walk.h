@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The files that `show` reads for the paths it is given: a file as named, and the *.dat files
-// of a folder as WalkTrackFolder lists them.
+// The files that `show`, `set` and `import` work on for the paths they are given: a file as
+// named, and the *.dat files of a folder as WalkTrackFolder lists them.
 
 #include <pennarow/folder_walk.h>
 

@@ -461,7 +461,8 @@ TEST(Wildcards, MatchNamesLetterCaseAsideLeavingHiddenOnesOut) {
     const CliRun show = Cli({"show", "--csv", "T*", "*.none"});
     fs::current_path(before);
     EXPECT_EQ(set.status, 1);
-    EXPECT_EQ(set.err, "pennarow-cli: *.none: no file or folder matches\n");
+    EXPECT_EQ(set.err,
+              "pennarow-cli: *.none: no file or folder matches\n1 changed, 0 unchanged\n");
     EXPECT_EQ(ReadTrackInfo(pack.root / "Tracks" / "X.Dat").info.Year, "2001");
     EXPECT_EQ(show.status, 1);
     EXPECT_NE(show.out.find("Tracks\\X.Dat,"), std::string::npos) << show.out;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pennarow::cli {
 namespace {
@@ -66,6 +67,49 @@ TEST(Format, CsvRowsParseBackToTheSameValues) {
         EXPECT_EQ(change.value, DecodeCodePageToUtf8(FieldValue(info, change.field)));
     EXPECT_EQ(CsvField("plain"), "plain");
     EXPECT_EQ(CsvField("a \"b\""), "\"a \"\"b\"\"\"");
+}
+
+// What a spreadsheet would run or mangle is written so that it stays text, and reads back as
+// it was: control characters as escapes, formula-like cells behind an apostrophe, and
+// backslashes that would read as escapes doubled.
+TEST(Format, CsvCellsAreSpreadsheetSafeAndReadBackExactly) {
+    struct Case {
+        std::string value;
+        std::string cell;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"plain", "plain"},
+             {std::string("a\0b", 3), "a\\x00b"},
+             {"line one\r\nline two", "line one\\x0D\\x0Aline two"},
+             {"\x1B[2J\x7F", "\\x1B[2J\\x7F"},
+             {"\xC2\x85", "\\u0085"},
+             {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+             {"+44", "'+44"},
+             {"-1", "'-1"},
+             {"@SUM(A1)", "'@SUM(A1)"},
+             {"'=1", "''=1"},
+             {"'plain'", "'plain'"},
+             {"\t=1", "\\x09=1"},
+             {"C:\\Tracks\\top.dat", "C:\\Tracks\\top.dat"},
+             {"\\\\server\\share\\x.dat", "\\\\server\\share\\x.dat"},
+             {"end\\", "end\\"},
+             {"\\x41 \\x1B \\x5C \\u0041 \\u0085", "\\x41 \\x5Cx1B \\x5Cx5C \\u0041 \\x5Cu0085"},
+             {std::string("\\\0", 2), "\\\\x00"},
+         }) {
+        EXPECT_EQ(CsvCellText(c.value), c.cell) << c.value;
+        EXPECT_EQ(CsvCellValue(c.cell), c.value) << c.cell;
+    }
+    // Every short string of the characters that matter reads back as it was written.
+    const std::string alphabet[] = {"\\", "x", "1", "B", "u", "0", "8", "5", "C", "=", "'",
+                                    std::string(1, '\0'), "\x1B", "\r", "\xC2\x85", "a"};
+    for (std::size_t n = 0; n < 16 * 16 * 16 * 16; ++n) {
+        std::string value;
+        for (std::size_t k = n; k != 0; k /= 16)
+            value += alphabet[k % 16];
+        const std::string cell = CsvCellText(value);
+        ASSERT_EQ(CsvCellValue(cell), value) << cell;
+        ASSERT_EQ(cell.find_first_of(std::string("\r\n\x1B\0", 4)), std::string::npos) << cell;
+    }
 }
 
 TEST(Format, HumanRecordKeepsEachFieldOnItsLine) {

@@ -89,11 +89,109 @@ std::string HumanRecord(std::string_view file, const TrackInfo& info) {
     return out;
 }
 
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The value of two upper-case hex digits at `at`, or -1.
+int HexPair(std::string_view text, std::size_t at) {
+    if (at + 2 > text.size() || HexDigit(text[at]) < 0 || HexDigit(text[at + 1]) < 0)
+        return -1;
+    return HexDigit(text[at]) * 16 + HexDigit(text[at + 1]);
+}
+
+bool IsControlByte(std::uint8_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// What the escape starting at `at` (a backslash) stands for, and its length; 0 when the
+// backslash starts none and so stands for itself. Only the forms a cell is written with count:
+// "\xHH" for a control character or a backslash (5C), "\u00HH" for a C1 control. Windows paths
+// ("C:\Tracks\top.dat", "\\server\share") hold none of them.
+std::size_t ReadEscape(std::string_view text, std::size_t at, std::string& out) {
+    if (at + 1 >= text.size())
+        return 0;
+    if (text[at + 1] == 'x') {
+        const int c = HexPair(text, at + 2);
+        if (c < 0 || (!IsControlByte(static_cast<std::uint8_t>(c)) && c != '\\'))
+            return 0;
+        out += static_cast<char>(c);
+        return 4;
+    }
+    if (text[at + 1] == 'u') {
+        const int c = text.substr(at + 2, 2) == "00" ? HexPair(text, at + 4) : -1;
+        if (c < 0x80 || c > 0x9F)
+            return 0;
+        out += '\xC2';
+        out += static_cast<char>(c);
+        return 6;
+    }
+    return 0;
+}
+
+void AppendEscape(std::string_view prefix, unsigned value, std::string& out) {
+    out += prefix;
+    AppendHex(value, 2, out);
+}
+
+// A spreadsheet runs a cell that begins with one of these as a formula.
+bool StartsAsFormula(std::string_view cell) {
+    const std::size_t first = cell.find_first_not_of('\'');
+    return first != std::string_view::npos && std::string_view("=+-@").find(cell[first]) !=
+                                                   std::string_view::npos;
+}
+
+} // namespace
+
+std::string CsvCellText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(utf8[i]);
+        std::string ignored;
+        if (IsControlByte(c)) {
+            AppendEscape("\\x", c, out);
+        } else if (IsC1(utf8, i)) {
+            AppendEscape("\\u00", static_cast<std::uint8_t>(utf8[++i]), out);
+        } else if (c == '\\' && ReadEscape(utf8, i, ignored) != 0) {
+            // A backslash that would read as the start of an escape is one itself.
+            AppendEscape("\\x", c, out);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (StartsAsFormula(out))
+        out.insert(0, 1, '\'');
+    return out;
+}
+
+std::string CsvCellValue(std::string_view cell) {
+    if (!cell.empty() && cell.front() == '\'' && StartsAsFormula(cell))
+        cell.remove_prefix(1);
+    std::string out;
+    out.reserve(cell.size());
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const std::size_t length = cell[i] == '\\' ? ReadEscape(cell, i, out) : 0;
+        if (length == 0)
+            out += cell[i];
+        else
+            i += length - 1;
+    }
+    return out;
+}
+
 std::string CsvField(std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(utf8);
+    const std::string cell = CsvCellText(utf8);
+    if (cell.find_first_of(",\"") == std::string::npos)
+        return cell;
     std::string out = "\"";
-    for (const char c : utf8) {
+    for (const char c : cell) {
         if (c == '"')
             out += '"';
         out += c;

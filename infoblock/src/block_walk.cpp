@@ -60,18 +60,18 @@ public:
         token_ = Text(1, static_cast<int>(kMagic.size()));
     }
 
-    TrackInfo Run() {
-        TrackInfo info;
+    // Assigns into the strings already there, so that a reader walking file after file keeps
+    // their room.
+    void Run(TrackInfo& info) {
         for (std::size_t i = 0; i < kFields.size(); ++i) {
             const Field field = kFields[i].field;
             Search(kSearchText[i]);
-            std::string value = Gather(ValueEnd(field));
+            std::string_view value = Gather(ValueEnd(field));
             ApplyPositionRule(field);
             if (IsLapField(field) && value == kNoneEntered)
-                value.clear();
-            FieldValue(info, field) = std::move(value);
+                value = {};
+            FieldValue(info, field).assign(value);
         }
-        return info;
     }
 
 private:
@@ -100,7 +100,7 @@ private:
     }
 
     // Takes characters from scanPos_ up to the next bar, but none after position `valueEnd`.
-    std::string Gather(int valueEnd) {
+    std::string_view Gather(int valueEnd) {
         if (token_ == "|" || scanPos_ > valueEnd)
             return {};
         const std::string_view rest = Text(scanPos_, valueEnd - scanPos_ + 1);
@@ -108,11 +108,11 @@ private:
         if (bar == std::string_view::npos) {
             token_ = Text(valueEnd, 1);
             scanPos_ = valueEnd + 1;
-            return std::string(rest);
+            return rest;
         }
         scanPos_ += static_cast<int>(bar) + 1;
         token_ = Text(scanPos_ - 1, 1);
-        return std::string(rest.substr(0, bar));
+        return rest.substr(0, bar);
     }
 
     // After Name a missing key restarts the scan at 1; after Country to Tyre at the last good
@@ -139,7 +139,13 @@ private:
 } // namespace
 
 TrackInfo WalkBlock(std::string_view buffer) {
-    return Walk(buffer).Run();
+    TrackInfo info;
+    Walk(buffer).Run(info);
+    return info;
+}
+
+void WalkBlockInto(std::string_view buffer, TrackInfo& info) {
+    Walk(buffer).Run(info);
 }
 
 } // namespace pennarow

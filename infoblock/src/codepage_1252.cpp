@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows_1252.h"
+
 #include <pennarow/codepage.h>
 
 #include <array>
@@ -15,20 +17,12 @@ namespace pennarow {
 
 namespace {
 
-constexpr std::array<char16_t, 32> kHighControls{{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 0x88
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
-}};
-
 constexpr std::uint8_t kFirstHigh = 0x80;
 constexpr std::uint8_t kLastHigh = 0x9F;
+constexpr const auto& kHighControls = detail::kWindows1252High;
 
 char16_t DecodeByte(std::uint8_t byte) {
-    if (byte >= kFirstHigh && byte <= kLastHigh)
-        return kHighControls[byte - kFirstHigh];
-    return byte;
+    return detail::DecodeWindows1252Byte(byte);
 }
 
 // The byte for a character, or '?' when the code page lacks it.

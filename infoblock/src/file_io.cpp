@@ -41,10 +41,6 @@ std::error_code WriteAll(const UniqueHandle& file, std::string_view bytes) {
     return {};
 }
 
-std::error_code CloseFile(UniqueHandle& file) {
-    return file.Close() ? std::error_code() : LastError();
-}
-
 // Best effort after a failed write: the old length first (which frees what the growth took),
 // then the old bytes, which lie where the file already had room for them. A negative length
 // leaves the length as it is.
@@ -82,23 +78,18 @@ std::error_code WriteOver(const UniqueHandle& file, std::uint64_t oldLength, std
     return error;
 }
 
-PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count) {
-    PrefixRead result;
-    OpenedFile opened = OpenForReading(file);
-    if (opened.error) {
-        result.error = opened.error;
-        return result;
+std::error_code ReadStart(const UniqueHandle& file, char* data, std::size_t size,
+                          std::size_t& done) {
+    done = 0;
+    while (done < size) {
+        std::size_t n = 0;
+        if (const std::error_code error = ReadSome(file, done, data + done, size - done, n))
+            return error;
+        if (n == 0)
+            break;
+        done += n;
     }
-    result.bytes.resize(count);
-    std::size_t done = 0;
-    result.error = ReadAt(opened.handle, result.bytes, done);
-    if (result.error) {
-        result.bytes.clear();
-        return result;
-    }
-    result.bytes.resize(done);
-    static_cast<void>(CloseFile(opened.handle));
-    return result;
+    return {};
 }
 
 PrefixWrite OverwritePrefix(const std::filesystem::path& file, std::string_view bytes,

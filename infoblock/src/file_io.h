@@ -3,6 +3,8 @@
 
 // Reading and writing the first bytes of a file, for the reader and the writer.
 
+#include <pennarow/unique_handle.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,20 +12,11 @@
 #include <string_view>
 #include <system_error>
 
-namespace pennarow {
-class UniqueHandle;
-}
-
 namespace pennarow::detail {
 
-struct PrefixRead {
-    std::error_code error; // set when the file could not be opened or read
-    std::string bytes;     // up to `count` bytes from offset 0; fewer when the file is shorter
-};
-
-// Reads the first bytes of a regular file. Anything else (a folder, a FIFO, a device) fails at
-// once with an error instead of blocking.
-PrefixRead ReadPrefix(const std::filesystem::path& file, std::size_t count);
+// Reads up to `size` bytes of an open file from offset 0; `done` tells how many there were.
+std::error_code ReadStart(const UniqueHandle& file, char* data, std::size_t size,
+                          std::size_t& done);
 
 struct PrefixWrite {
     std::error_code error; // set when the file could not be opened or written

@@ -5,6 +5,7 @@
 // the one that implements them.
 
 #include <pennarow/track_lock.h>
+#include <pennarow/track_reader.h>
 #include <pennarow/unique_handle.h>
 
 #include <cstddef>
@@ -21,8 +22,14 @@ struct OpenedFile {
     std::error_code error; // set, and the handle invalid, when the file is refused
 };
 
-// A regular file opened for reading, without waiting on a FIFO or a device.
+// A regular file opened for reading. What is not one (a folder, a FIFO, a device, a socket) is
+// turned away before any open for reading, so that no device or FIFO sees one.
 OpenedFile OpenForReading(const std::filesystem::path& file);
+
+// An entry of an open folder opened for reading: a regular file straight away, relative to the
+// folder; a link or an entry of unknown type after a look at what it is; anything else never.
+// The length is not asked for (it is 0).
+OpenedFile OpenEntryForReading(const OpenFolder& folder, const FolderEntry& entry);
 
 // A regular file on a disk opened for reading and writing. What is not a regular file, or lies
 // on a file system of the kernel (/proc, /sys and the like), is refused before it is opened for

@@ -4,8 +4,11 @@
 
 #include <pennarow/track_file.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <pthread.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -54,9 +57,31 @@ std::error_code QueryFile(int fd, FileFacts& facts, bool identity = false) {
     return {};
 }
 
+// The type and length of a name itself (a link is not followed).
+std::error_code QueryName(int folder, const char* name, FileFacts& facts) {
+#ifdef STATX_TYPE
+    struct statx query {};
+    constexpr unsigned wanted = STATX_TYPE | STATX_SIZE;
+    const int queried = ::statx(folder, name, AT_SYMLINK_NOFOLLOW, wanted, &query);
+    if (queried == 0 && (query.stx_mask & wanted) == wanted) {
+        facts.mode = query.stx_mode;
+        facts.length = static_cast<off_t>(query.stx_size);
+        return {};
+    }
+    if (queried != 0 && errno != ENOSYS)
+        return LastError();
+#endif
+    struct stat info {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return LastError();
+    facts.mode = info.st_mode;
+    facts.length = info.st_size;
+    return {};
+}
+
 std::error_code NotRegular(mode_t mode) {
-    return std::make_error_code(S_ISDIR(mode) ? std::errc::is_a_directory
-                                              : std::errc::not_supported);
+    return S_ISDIR(mode) ? std::make_error_code(std::errc::is_a_directory)
+                         : make_error_code(TrackFileError::NotRegularFile);
 }
 
 OpenedFile Refused(std::error_code error) {
@@ -65,15 +90,52 @@ OpenedFile Refused(std::error_code error) {
     return refused;
 }
 
-// The file behind a descriptor opened only to look at it, opened again for reading and writing
-// without a second look-up of its name. Without /proc (a bare chroot) the name is opened again
-// and must still denote the same file.
-UniqueHandle Reopen(int located, const std::filesystem::path& file, const FileFacts& facts) {
-    constexpr int flags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", located);
-    UniqueHandle reopened(::open(link, flags));
-    if (reopened.valid() || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+// This process's /proc/self/fd, opened once: a descriptor's entry there is then found without
+// walking /proc and /proc/self again for every file. A child made by fork() must not use its
+// parent's, whose numbers name the parent's files, so the child forgets it.
+class OwnFdFolder {
+public:
+    static int Get() {
+        static OwnFdFolder folder;
+        int fd = folder.fd_.load(std::memory_order_acquire);
+        if (fd == kUnopened) {
+            const int opened = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder.fd_.compare_exchange_strong(fd, opened < 0 ? kMissing : opened))
+                fd = opened < 0 ? kMissing : opened;
+            else if (opened >= 0)
+                ::close(opened);
+        }
+        return fd;
+    }
+
+private:
+    static constexpr int kUnopened = -2;
+    static constexpr int kMissing = -1;
+
+    OwnFdFolder() { ::pthread_atfork(nullptr, nullptr, &Forget); }
+    static void Forget();
+
+    static std::atomic<int> fd_;
+};
+
+std::atomic<int> OwnFdFolder::fd_{OwnFdFolder::kUnopened};
+
+void OwnFdFolder::Forget() {
+    const int fd = fd_.exchange(kUnopened);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// The file behind a descriptor opened only to look at it, opened again with `flags` without a
+// second look-up of its name. Without /proc (a bare chroot) the name is opened again and must
+// still denote the same file.
+UniqueHandle Reopen(int located, const std::filesystem::path& file, const FileFacts& facts,
+                    int flags) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", located);
+    const int fdFolder = OwnFdFolder::Get();
+    UniqueHandle reopened(fdFolder >= 0 ? ::openat(fdFolder, number, flags) : -1);
+    if (fdFolder >= 0)
         return reopened;
     reopened = UniqueHandle(::open(file.c_str(), flags));
     FileFacts again;
@@ -85,23 +147,103 @@ UniqueHandle Reopen(int located, const std::filesystem::path& file, const FileFa
     return reopened;
 }
 
-} // namespace
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 
-// O_NONBLOCK keeps the open of a FIFO or a device from waiting; the regular-file test after it
-// turns them away before any read.
-OpenedFile OpenForReading(const std::filesystem::path& file) {
-    OpenedFile opened;
-    opened.handle =
-        UniqueHandle(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!opened.handle.valid())
+// A file located through a handle that cannot read it (O_PATH), opened for reading through that
+// handle only when it is a regular file.
+OpenedFile ReopenForReading(const UniqueHandle& located, const std::filesystem::path& file) {
+    if (!located.valid())
         return Refused(LastError());
     FileFacts facts;
-    if (const std::error_code error = QueryFile(opened.handle.get(), facts))
+    if (const std::error_code error = QueryFile(located.get(), facts, true))
         return Refused(error);
     if (!S_ISREG(facts.mode))
         return Refused(NotRegular(facts.mode));
+    OpenedFile opened;
+    opened.handle = Reopen(located.get(), file, facts, kReadFlags);
+    if (!opened.handle.valid())
+        return Refused(LastError());
     opened.length = static_cast<std::uint64_t>(facts.length);
     return opened;
+}
+
+EntryKind KindOfType(unsigned char type) {
+    switch (type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK:
+        return EntryKind::Link;
+    case DT_UNKNOWN:
+        return EntryKind::Unknown;
+    default:
+        return EntryKind::Other;
+    }
+}
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+} // namespace
+
+// A name in `folder` (AT_FDCWD for a path), of the kind its folder's listing gave (Unknown
+// when there was none). A regular file is opened with O_NOFOLLOW (so a link put there meanwhile
+// is not followed to a device) and O_NONBLOCK (so a FIFO put there meanwhile cannot make the
+// reader wait); where the kind is not known, the name's own type is asked first, without
+// following a link. A link is followed through a handle that cannot read (O_PATH), and only a
+// regular file at its end is opened, through that handle: a FIFO or a device sees no open.
+// `base` is the folder's path (empty for AT_FDCWD), joined with the name only where /proc is
+// missing and the name must be looked up again.
+OpenedFile OpenNameForReading(int folder, const char* name, const std::filesystem::path& base,
+                              EntryKind kind) {
+    FileFacts facts;
+    if (kind == EntryKind::Unknown) {
+        if (const std::error_code error = QueryName(folder, name, facts))
+            return Refused(error);
+        if (S_ISLNK(facts.mode))
+            kind = EntryKind::Link;
+        else if (S_ISREG(facts.mode))
+            kind = EntryKind::File;
+        else
+            return Refused(NotRegular(facts.mode));
+    }
+    switch (kind) {
+    case EntryKind::Folder:
+        return Refused(std::make_error_code(std::errc::is_a_directory));
+    case EntryKind::Other:
+        return Refused(make_error_code(TrackFileError::NotRegularFile));
+    case EntryKind::File: {
+        OpenedFile opened;
+        opened.handle = UniqueHandle(::openat(folder, name, kReadFlags | O_NOFOLLOW));
+        if (opened.handle.valid())
+            return opened;
+        if (errno != ELOOP)
+            return Refused(LastError());
+        break; // a link now: looked at as one
+    }
+    case EntryKind::Link:
+    case EntryKind::Unknown:
+        break;
+    }
+    const UniqueHandle located(::openat(folder, name, O_PATH | O_CLOEXEC));
+    return ReopenForReading(located, base.empty() ? std::filesystem::path(name) : base / name);
+}
+
+OpenedFile OpenForReading(const std::filesystem::path& file) {
+    return OpenNameForReading(AT_FDCWD, file.c_str(), {}, EntryKind::Unknown);
+}
+
+OpenedFile OpenEntryForReading(const OpenFolder& folder, const FolderEntry& entry) {
+    return OpenNameForReading(folder.handle().get(), entry.name.c_str(), folder.path(),
+                              entry.kind);
 }
 
 // O_PATH opens nothing: a device or a FIFO at the name sees no open at all. Links are followed,
@@ -122,12 +264,85 @@ OpenedFile OpenForWriting(const std::filesystem::path& file) {
         return Refused(make_error_code(TrackFileError::KernelFileSystem));
 
     OpenedFile opened;
-    opened.handle = Reopen(located.get(), file, facts);
+    opened.handle = Reopen(located.get(), file, facts, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (!opened.handle.valid())
         return Refused(LastError());
     opened.length = static_cast<std::uint64_t>(facts.length);
     return opened;
 }
+
+} // namespace pennarow::detail
+
+namespace pennarow {
+
+OpenFolder OpenFolder::Open(const std::filesystem::path& path, std::error_code& error) {
+    OpenFolder folder;
+    folder.handle_ = UniqueHandle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.handle_.valid()) {
+        error = detail::LastError();
+        return {};
+    }
+    error.clear();
+    folder.path_ = path;
+    return folder;
+}
+
+// O_DIRECTORY turns away anything but a folder before it is opened; O_NOFOLLOW a link to one.
+OpenFolder OpenFolder::OpenChild(const FolderEntry& entry, std::error_code& error) const {
+    OpenFolder folder;
+    folder.handle_ = UniqueHandle(::openat(handle_.get(), entry.name.c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.handle_.valid()) {
+        error = errno == ELOOP ? std::make_error_code(std::errc::not_a_directory)
+                               : detail::LastError();
+        return {};
+    }
+    error.clear();
+    folder.path_ = path_ / entry.name;
+    return folder;
+}
+
+bool OpenFolder::LeadsToFolder(const FolderEntry& entry) const {
+    if (entry.kind == EntryKind::Folder)
+        return true;
+    struct stat info {};
+    return ::fstatat(handle_.get(), entry.name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {
+    entries.clear();
+    if (::lseek(handle_.get(), 0, SEEK_SET) != 0)
+        return detail::LastError();
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t n = ::getdents64(handle_.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return detail::LastError();
+        if (n == 0)
+            return {};
+        for (ssize_t at = 0; at < n;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+            at += d->d_reclen;
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            FolderEntry entry{name, detail::KindOfType(d->d_type)};
+            // Only where the file system does not give the type is it asked for.
+            if (entry.kind == EntryKind::Unknown) {
+                struct stat info {};
+                if (::fstatat(handle_.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                    entry.kind = detail::KindOfMode(info.st_mode);
+            }
+            entries.push_back(std::move(entry));
+        }
+    }
+}
+
+} // namespace pennarow
+
+namespace pennarow::detail {
 
 std::error_code ReadSome(const UniqueHandle& file, std::uint64_t offset, char* data,
                          std::size_t size, std::size_t& done) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_io_platform.h"
 
+#include <pennarow/track_file.h>
+
 #include <windows.h>
 
 namespace pennarow::detail {
@@ -28,7 +30,7 @@ OpenedFile Checked(UniqueHandle handle, bool forWriting) {
     if (!handle.valid())
         return Refused(LastError());
     if (GetFileType(handle.get()) != FILE_TYPE_DISK)
-        return Refused(std::make_error_code(std::errc::not_supported));
+        return Refused(make_error_code(TrackFileError::NotRegularFile));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle.get(), &info))
         return Refused(LastError());
@@ -63,10 +65,31 @@ OVERLAPPED At(std::uint64_t offset) {
 
 } // namespace
 
-// Others may keep the file open for reading or writing while it is read.
+// The file is first opened for its attributes only, which a device or a pipe does not see as an
+// open for its data, and opened for reading through that handle only once it has passed the
+// tests. Others may keep the file open for reading or writing while it is read.
 OpenedFile OpenForReading(const std::filesystem::path& file) {
-    return Checked(UniqueHandle(Open(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)),
-                   false);
+    OpenedFile located =
+        Checked(UniqueHandle(Open(file, FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)),
+                false);
+    if (located.error)
+        return located;
+    OpenedFile opened;
+    opened.handle = UniqueHandle(ReOpenFile(located.handle.get(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
+    if (!opened.handle.valid())
+        return Refused(LastError());
+    opened.length = located.length;
+    return opened;
+}
+
+OpenedFile OpenEntryForReading(const OpenFolder& folder, const FolderEntry& entry) {
+    if (entry.kind == EntryKind::Folder)
+        return Refused(std::make_error_code(std::errc::is_a_directory));
+    if (entry.kind == EntryKind::Other)
+        return Refused(make_error_code(TrackFileError::NotRegularFile));
+    return OpenForReading(folder.path() / entry.name);
 }
 
 // The file is first opened for its attributes only, which a device does not see as an open for
@@ -86,6 +109,77 @@ OpenedFile OpenForWriting(const std::filesystem::path& file) {
                 true);
     return opened;
 }
+
+} // namespace pennarow::detail
+
+namespace pennarow {
+
+OpenFolder OpenFolder::Open(const std::filesystem::path& path, std::error_code& error) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = detail::LastError();
+        return {};
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        return {};
+    }
+    error.clear();
+    OpenFolder folder;
+    folder.path_ = path;
+    return folder;
+}
+
+OpenFolder OpenFolder::OpenChild(const FolderEntry& entry, std::error_code& error) const {
+    if (entry.kind != EntryKind::Folder) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        return {};
+    }
+    error.clear();
+    OpenFolder folder;
+    folder.path_ = path_ / entry.name;
+    return folder;
+}
+
+// A link to a folder (a junction or a folder's symbolic link) carries the folder attribute itself.
+bool OpenFolder::LeadsToFolder(const FolderEntry& entry) const {
+    if (entry.kind == EntryKind::Folder)
+        return true;
+    const DWORD attributes = GetFileAttributesW((path_ / entry.name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {
+    entries.clear();
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = (path_ / L"*").native();
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND ? std::error_code() : detail::LastError();
+    }
+    std::error_code error;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const DWORD a = found.dwFileAttributes;
+        const EntryKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+                               : (a & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
+                               : (a & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::Other
+                                                                  : EntryKind::File;
+        entries.push_back({std::wstring(name), kind});
+    } while (FindNextFileW(search, &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        error = detail::LastError();
+    FindClose(search);
+    return error;
+}
+
+} // namespace pennarow
+
+namespace pennarow::detail {
 
 std::error_code ReadSome(const UniqueHandle& file, std::uint64_t offset, char* data,
                          std::size_t size, std::size_t& done) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_io.h"
+#include "file_io_platform.h"
 
 #include <pennarow/track_file.h>
+#include <pennarow/track_reader.h>
 
 #include <algorithm>
 #include <string>
@@ -23,6 +25,9 @@ public:
         case TrackFileError::KernelFileSystem:
             return "It is a setting of the system (in /proc, /sys or the like), not a file on a "
                    "disk";
+        case TrackFileError::NotRegularFile:
+            return "It is not a regular file but a FIFO, a device or a socket, so it was not "
+                   "opened";
         }
         return "Unknown reason";
     }
@@ -43,20 +48,39 @@ bool HasMagic(std::string_view fileStart) {
 }
 
 ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath) {
-    ReadResult result;
-    detail::PrefixRead prefix = detail::ReadPrefix(trackFilePath, kReadSize);
-    if (prefix.error) {
-        result.outcome = ReadOutcome::ReadFailed;
-        result.error = prefix.error;
-        return result;
+    TrackReader reader;
+    return reader.Read(trackFilePath);
+}
+
+const ReadResult& TrackReader::Read(const std::filesystem::path& file) {
+    detail::OpenedFile opened = detail::OpenForReading(file);
+    return Finish(std::move(opened.handle), opened.error);
+}
+
+const ReadResult& TrackReader::Read(const OpenFolder& folder, const FolderEntry& entry) {
+    detail::OpenedFile opened = detail::OpenEntryForReading(folder, entry);
+    return Finish(std::move(opened.handle), opened.error);
+}
+
+const ReadResult& TrackReader::Finish(UniqueHandle handle, std::error_code error) {
+    std::size_t done = 0;
+    if (!error) {
+        // Sized once; what a shorter file leaves of the last read is never looked at.
+        buffer_.resize(kReadSize);
+        error = detail::ReadStart(handle, buffer_.data(), kReadSize, done);
     }
-    if (!HasMagic(prefix.bytes)) {
-        result.outcome = ReadOutcome::NotSupported;
-        return result;
+    const std::string_view start(buffer_.data(), done);
+    if (error || !HasMagic(start)) {
+        result_.outcome = error ? ReadOutcome::ReadFailed : ReadOutcome::NotSupported;
+        result_.error = error;
+        for (const FieldDef& def : kFields)
+            (result_.info.*def.member).clear();
+        return result_;
     }
-    result.outcome = ReadOutcome::Supported;
-    result.info = WalkBlock(prefix.bytes);
-    return result;
+    result_.outcome = ReadOutcome::Supported;
+    result_.error.clear();
+    WalkBlockInto(start, result_.info);
+    return result_;
 }
 
 WriteResult WriteTrackInfo(const std::filesystem::path& trackFilePath, const TrackInfo& info) {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The writer writes only the file it tested, and only an ordinary file on a disk: a track
 // swapped for a link while saves run, files of the kernel reached through a .dat link, and a
-// FIFO whose reader must never see the writer open it.
+// FIFO whose reader must never see the writer open it. The reader, too, never opens a FIFO: a
+// writer blocked in its open would be let go.
 
 #include "sample_track.h"
 #include "temp_folder.h"
 
 #include <pennarow/track_file.h>
+#include <pennarow/track_reader.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,66 @@ TEST(WriteTarget, AFifoNeverSeesAnOpenForWriting) {
     reader.join();
     ::close(writer);
 }
+
+// Each way the reader can meet a FIFO named like a track: named directly, through a link, and
+// as an entry of a folder listing (where the listing gives its type).
+struct FifoRead {
+    const char* label;
+    ReadResult (*read)(const fs::path& folder);
+};
+
+void PrintTo(const FifoRead& way, std::ostream* out) {
+    *out << way.label;
+}
+
+class ReadTarget : public ::testing::TestWithParam<FifoRead> {};
+
+TEST_P(ReadTarget, AFifoNeverSeesAnOpenForReading) {
+    TempFolder folder;
+    const fs::path fifo = folder.path() / "Track.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("Track.dat", (folder.path() / "Link.dat").c_str()), 0);
+    std::atomic<bool> opened = false;
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        opened = true;
+        ::close(fd);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const ReadResult read = GetParam().read(folder.path());
+    EXPECT_EQ(read.outcome, ReadOutcome::ReadFailed);
+    EXPECT_EQ(read.error, make_error_code(TrackFileError::NotRegularFile)) << read.error.message();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(opened) << "the reader opened the FIFO";
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY);
+    writer.join();
+    ::close(reader);
+}
+
+ReadResult ReadListed(const fs::path& folder, const char* name) {
+    std::error_code error;
+    const OpenFolder open = OpenFolder::Open(folder, error);
+    std::vector<FolderEntry> entries;
+    if (error || open.List(entries))
+        return {};
+    TrackReader reader;
+    for (const FolderEntry& entry : entries) {
+        if (entry.name == name)
+            return reader.Read(open, entry);
+    }
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ReadTarget,
+    ::testing::Values(
+        FifoRead{"Named", [](const fs::path& f) { return ReadTrackInfo(f / "Track.dat"); }},
+        FifoRead{"NamedLink", [](const fs::path& f) { return ReadTrackInfo(f / "Link.dat"); }},
+        FifoRead{"Listed", [](const fs::path& f) { return ReadListed(f, "Track.dat"); }},
+        FifoRead{"ListedLink", [](const fs::path& f) { return ReadListed(f, "Link.dat"); }}),
+    [](const ::testing::TestParamInfo<FifoRead>& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace pennarow

@@ -21,11 +21,22 @@ std::string HumanRecord(std::string_view file, const TrackInfo& info);
 // A value as HumanRecord shows it.
 std::string EscapeControls(std::string_view utf8);
 
-// RFC 4180: a header row and one row for each track, every line ended by CRLF.
+// RFC 4180: a header row and one row for each track, every line ended by CRLF. Every cell is
+// written so that a spreadsheet opens it as the text it is and CsvCellValue gives it back
+// exactly:
+// - control characters (NUL and line breaks included) as "\x00" to "\x1F" and "\x7F", C1
+//   controls as "\u0080" to "\u009F"; a backslash that would read as the start of such an
+//   escape is written "\x5C" (any other backslash, as in "C:\Tracks", stays as it is);
+// - a cell that would begin with "=", "+", "-" or "@" (after any apostrophes) gets one more
+//   apostrophe in front, so that no spreadsheet runs it as a formula.
 std::string CsvHeader();
 std::string CsvRow(std::string_view file, const TrackInfo& info);
-// One field, quoted when it holds a comma, a quote or a line break.
+// One cell as above, quoted when it holds a comma or a quote.
 std::string CsvField(std::string_view utf8);
+// The two halves of that: the cell's text before quoting, and the value a cell's text (after
+// unquoting) stands for. A backslash that starts no escape stands for itself.
+std::string CsvCellText(std::string_view utf8);
+std::string CsvCellValue(std::string_view cell);
 
 // Why a file that does not start with the magic has no fields, as `show` reports it.
 inline constexpr std::string_view kNoBlockReason =

@@ -30,6 +30,10 @@ std::string ValidUtf8(std::string_view bytes);
 
 std::string DecodeCodePageToUtf8(std::string_view bytes);
 
+// Windows-1252 to UTF-8 on every platform, for text saved in that code page (a table saved by
+// a spreadsheet as plain "CSV" on a Windows machine set up for western languages).
+std::string DecodeWindows1252ToUtf8(std::string_view bytes);
+
 enum class Utf8Encoding {
     Exact,   // every character has a byte of its own in the code page
     Lossy,   // characters the code page lacks became '?'

@@ -41,5 +41,7 @@ std::string ComposeBlock(const TrackInfo& info);
 // The fields the reader finds in the first bytes of a file (at most 2000 are looked at;
 // a shorter buffer behaves as if padded with spaces). Does not test the magic.
 TrackInfo WalkBlock(std::string_view buffer);
+// The same walk, assigning into the fields of `info` (keeping the room their strings have).
+void WalkBlockInto(std::string_view buffer, TrackInfo& info);
 
 } // namespace pennarow

@@ -30,9 +30,11 @@ struct WriteResult {
     std::error_code error;  // why, for WriteFailed
 };
 
-// Why the writer refused a file before writing a byte, as the value of WriteResult::error.
+// Why the reader or the writer refused a file before reading or writing a byte, as the value of
+// ReadResult::error or WriteResult::error.
 enum class TrackFileError {
     KernelFileSystem = 1, // the file belongs to /proc, /sys or the like, not to a disk
+    NotRegularFile = 2,   // a FIFO, a device or a socket; it was not opened for reading
 };
 std::error_code make_error_code(TrackFileError error);
 
