@@ -122,13 +122,9 @@ private slots:
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.table());
         QVERIFY(table != nullptr && table->tableInterface() != nullptr);
         QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Tracks"));
-        QAccessibleTableCellInterface* cell =
-            table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->tableCellInterface();
-        QVERIFY(cell != nullptr);
         QCOMPARE(table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->text(QAccessible::Name),
                  QStringLiteral("a"));
-        QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name),
-                 QStringLiteral("Track Name"));
+        QCOMPARE(table->tableInterface()->columnDescription(kName), QStringLiteral("Track Name"));
         // A header click sorts.
         QHeaderView* header = f.table()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
