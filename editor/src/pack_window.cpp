@@ -38,13 +38,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 
 namespace pennarow {
 
@@ -140,7 +140,11 @@ void PackWindow::init() {
     createControls();
     connectControls();
     showCounts();
-    resize(1100, 640);
+    // Wide enough for most columns, but never wider or taller than the screen.
+    QSize size(1100, 640);
+    if (const QScreen* shownOn = screen())
+        size = size.boundedTo(shownOn->availableGeometry().size() * 9 / 10);
+    resize(size);
     tblTracks->setFocus();
 }
 
@@ -318,7 +322,7 @@ bool PackWindow::loading() const {
 
 void PackWindow::startLoad() {
     model_->clear();
-    loadNote_.clear();
+    loadNote_ = QStringLiteral("reading\u2026");
     prgLoad->setRange(0, 0);
     prgLoad->show();
     cmdCancel->show();
@@ -350,11 +354,11 @@ void PackWindow::loader_TracksRead(std::vector<PackTrack>& tracks) {
         tblTracks->setCurrentIndex(model_->index(0, 0));
 }
 
-void PackWindow::loader_Progress(std::size_t read, std::size_t total) {
-    if (total == 0)
-        return;
-    prgLoad->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
-    prgLoad->setValue(static_cast<int>(std::min<std::size_t>(read, INT_MAX)));
+void PackWindow::loader_Progress(std::size_t read) {
+    // How many files the walk will find is not known ahead: the bar only shows it is busy.
+    prgLoad->setFormat(QStringLiteral("%1 files read").arg(read));
+    prgLoad->setTextVisible(true);
+    prgLoad->setAccessibleDescription(prgLoad->format());
 }
 
 void PackWindow::loader_Finished(bool cancelled, std::error_code error) {
@@ -363,6 +367,7 @@ void PackWindow::loader_Finished(bool cancelled, std::error_code error) {
     cmdSave->setEnabled(true);
     if (model_->sortColumn() >= 0)
         model_->sort(model_->sortColumn(), model_->sortOrder());
+    loadNote_.clear();
     if (error) {
         loadNote_ = QStringLiteral("the folder cannot be listed");
         message(MessageIcon::Error, FolderUnreadableText(DisplayName(folder_), ReasonText(error)));

@@ -122,13 +122,9 @@ private slots:
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.table());
         QVERIFY(table != nullptr && table->tableInterface() != nullptr);
         QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Tracks"));
-        QAccessibleTableCellInterface* cell =
-            table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->tableCellInterface();
-        QVERIFY(cell != nullptr);
         QCOMPARE(table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->text(QAccessible::Name),
                  QStringLiteral("a"));
-        QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name),
-                 QStringLiteral("Track Name"));
+        QCOMPARE(table->tableInterface()->columnDescription(kName), QStringLiteral("Track Name"));
         // A header click sorts.
         QHeaderView* header = f.table()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -152,6 +148,25 @@ private slots:
         doubleClick(1, 0);
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.front().front().value<fs::path>(), f.tracks / "c.dat");
+    }
+
+    void cancelKeepsWhatWasReadAndSaysSo() {
+        PackFixture f;
+        const std::string bytes = TrackBytes(Named("x"), 10);
+        for (int i = 0; i < 3000; ++i)
+            WriteBytes(f.tracks / ("many" + std::to_string(i) + ".dat"), bytes);
+        PackWindow& pack = f.openPack();
+        QSignalSpy loaded(&pack, &PackWindow::loaded);
+        pack.openFolder(f.tracks);
+        QVERIFY(pack.loading());
+        QTest::mouseClick(pack.findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!pack.loading());
+        // Whether the stop came in time or not, the count says what the table holds.
+        const QString count = pack.findChild<QLabel*>(QStringLiteral("lblCount"))->text();
+        const bool cut = f.model().trackCount() < 3005;
+        QCOMPARE(count.endsWith(QStringLiteral("(reading was cancelled)")), cut);
+        QVERIFY(count.startsWith(QString::number(f.model().trackCount()) + QStringLiteral(" tracks")));
     }
 
     void subfoldersAreATogglePromptingForUnsavedEdits() {

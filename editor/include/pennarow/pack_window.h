@@ -94,7 +94,7 @@ private:
     void tblTracks_Paste();
     void tblTracks_Copy();
     void loader_TracksRead(std::vector<PackTrack>& tracks);
-    void loader_Progress(std::size_t read, std::size_t total);
+    void loader_Progress(std::size_t read);
     void loader_Finished(bool cancelled, std::error_code error);
     void startLoad();
     void showCounts();
