@@ -3,6 +3,8 @@
 
 #include "native_names.h"
 
+#include <pennarow/folder_entries.h>
+
 #include <algorithm>
 
 namespace pennarow {
@@ -11,22 +13,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Hidden and system entries are left out, as Explorer leaves them out unless asked (only
+// Windows marks entries so: on Linux a dot-folder, where a Wine prefix lives, stays listed).
 template <class Keep> FolderListing ListFolder(const fs::path& folder, Keep keep) {
     FolderListing listing;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code typeError;
-        if (keep(*it, typeError) && !typeError) {
-            fs::path name = it->path().filename();
-            QString shown = DisplayName(name);
-            listing.names.push_back({std::move(name), std::move(shown)});
-        }
-    }
-    if (error) {
-        listing.error = error;
-        listing.names.clear();
+    ListedEntries entries = ListEntries(folder);
+    if (entries.error) {
+        listing.error = entries.error;
         return listing;
+    }
+    for (ListedEntry& entry : entries.entries) {
+        if (entry.status.error || entry.status.hidden || !keep(entry))
+            continue;
+        QString shown = DisplayName(entry.name);
+        listing.names.push_back({std::move(entry.name), std::move(shown)});
     }
     std::sort(listing.names.begin(), listing.names.end(),
               [](const ListedName& a, const ListedName& b) {
@@ -54,14 +54,14 @@ bool IsTrackFileName(const fs::path& name) {
 }
 
 FolderListing ListSubfolders(const fs::path& folder) {
-    return ListFolder(folder, [](const fs::directory_entry& entry, std::error_code& error) {
-        return entry.is_directory(error);
+    return ListFolder(folder, [](const ListedEntry& entry) {
+        return entry.status.kind == PathKind::Folder;
     });
 }
 
 FolderListing ListTrackFiles(const fs::path& folder) {
-    return ListFolder(folder, [](const fs::directory_entry& entry, std::error_code& error) {
-        return IsTrackFileName(entry.path().filename()) && entry.is_regular_file(error);
+    return ListFolder(folder, [](const ListedEntry& entry) {
+        return entry.status.kind == PathKind::File && IsTrackFileName(entry.name);
     });
 }
 
