@@ -227,12 +227,16 @@ private slots:
         QVERIFY(!journal.journal.Read(entries));
         QCOMPARE(entries.size(), std::size_t(1));
         QCOMPARE(entries.front().tracks.size(), std::size_t(3));
-        QVERIFY(!UndoEntry(entries.front(), [&] {
-                     BatchOptions options;
-                     options.journalFolder = f.app / "journal";
-                     return options;
-                 }()).tracks.empty());
-        QCOMPARE(ReadBytes(f.tracks / "d.dat"), TrackBytes(Named("d")));
+        // With no edit left to undo, Ctrl+Z undoes that save, every track of it.
+        f.sink.answers = {Answer::Undo};
+        QTest::keyClick(f.table(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.sink.asked.size(), std::size_t(1));
+        for (const char* name : {"a", "b", "d"})
+            QCOMPARE(ReadBytes(f.tracks / (std::string(name) + ".dat")), TrackBytes(Named(name)));
+        QCOMPARE(f.model().index(f.rowOf("a.dat"), kAuthor).data().toString(),
+                 QStringLiteral("Track Builder"));
+        QCOMPARE(f.lastMessage(), QStringLiteral("3 undone."));
+        QVERIFY(!f.model().edited());
     }
 
     void pasteCopyAndRevertByKeyboard() {
