@@ -326,12 +326,22 @@ std::optional<UniqueHandle> StartScript(const std::wstring& folder, HANDLE held,
     startup.StartupInfo.wShowWindow = SW_HIDE;
     startup.lpAttributeList = listed ? attributes : nullptr;
     PROCESS_INFORMATION process{};
-    const BOOL created =
-        ::CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                         CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
-                         folder.c_str(), &startup.StartupInfo, &process);
-    if (!created)
+    BOOL created = FALSE;
+    // Wine waits for the new process to finish loading and gives ERROR_INTERNAL_ERROR when it
+    // ended before that (seen on a heavily loaded machine). It ran none of cmd.exe's code, so
+    // none of the script: starting it again cannot run the checker twice. Windows itself
+    // never waits for the new process and never fails so.
+    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+        created = ::CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr,
+                                   TRUE,
+                                   CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                   nullptr, folder.c_str(), &startup.StartupInfo, &process);
+        if (created)
+            break;
         error = LastError();
+        if (error.value() != ERROR_INTERNAL_ERROR)
+            break;
+    }
     if (listed)
         ::DeleteProcThreadAttributeList(attributes);
     ::SetHandleInformation(held, HANDLE_FLAG_INHERIT, 0);

@@ -169,9 +169,15 @@ protected:
 
     std::vector<CheckerRun> Runs() const {
         std::vector<CheckerRun> runs;
-        for (const auto& entry : fs::directory_iterator(records_))
-            if (entry.path().extension() != L".part")
-                runs.push_back(ParseRecord(ReadFile(entry.path())));
+        for (const auto& entry : fs::directory_iterator(records_)) {
+            if (entry.path().extension() == L".part")
+                continue;
+            // Under load Wine can refuse the open for a moment just after the rename; such a
+            // record is read on the next poll.
+            const std::string record = ReadFile(entry.path());
+            if (std::count(record.begin(), record.end(), '\n') >= 3)
+                runs.push_back(ParseRecord(record));
+        }
         return runs;
     }
 
@@ -407,25 +413,39 @@ TEST_F(LaunchTest, RacerInTheTrackFolderNeverGetsItsProgramRun) {
 // too with the file system's immutable flag.
 class ImmutableFolder {
 public:
-    explicit ImmutableFolder(const fs::path& folder) : folder_(folder), unix_(UnixName(folder)) {
-        if (unix_.empty())
+    explicit ImmutableFolder(const fs::path& folder)
+        : folder_(folder), unix_(UnixName(folder)), done_(folder.parent_path() / L"chattr.done"),
+          doneUnix_(UnixName(done_)) {
+        if (unix_.empty() || doneUnix_.empty())
             return;
-        // Wine neither waits for a Unix program nor gives its exit code: whether it worked
-        // shows in the folder.
-        Run(L"/usr/bin/chattr +i \"" + unix_ + L"\"");
-        made_ = WaitFor([&] { return !UniqueProbe(folder / L"probe").created; }, 5000ms);
+        // A probe made while chattr was still on its way could not be deleted after it and
+        // would stay in the folder: only once chattr has ended does one probe ask.
+        made_ = Chattr(L"+i") && !UniqueProbe(folder / L"probe").created;
     }
     ~ImmutableFolder() {
-        if (unix_.empty())
+        if (unix_.empty() || doneUnix_.empty())
             return;
-        Run(L"/usr/bin/chattr -i \"" + unix_ + L"\"");
-        WaitFor([&] { return UniqueProbe(folder_ / L"probe").created; }, 5000ms);
+        Chattr(L"-i");
     }
     ImmutableFolder(const ImmutableFolder&) = delete;
     ImmutableFolder& operator=(const ImmutableFolder&) = delete;
     bool made() const { return made_; }
 
 private:
+    // Wine neither waits for a Unix program nor gives its exit code: the shell writes chattr's
+    // into a file beside the folder once it has ended.
+    bool Chattr(const std::wstring& flag) const {
+        std::error_code ignored;
+        fs::remove(done_, ignored);
+        Run(L"/bin/sh -c \"/usr/bin/chattr " + flag + L" '" + unix_ + L"'; echo $? >'" +
+            doneUnix_ + L".part' && mv '" + doneUnix_ + L".part' '" + doneUnix_ + L"'\"");
+        if (!WaitFor([&] { return fs::exists(done_); }, 20000ms))
+            return false;
+        const bool worked = ReadFile(done_).starts_with("0");
+        fs::remove(done_, ignored);
+        return worked;
+    }
+
     struct UniqueProbe {
         explicit UniqueProbe(const fs::path& path) : path(path) {
             const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -444,6 +464,8 @@ private:
 
     fs::path folder_;
     std::wstring unix_;
+    fs::path done_;
+    std::wstring doneUnix_;
     bool made_ = false;
 };
 

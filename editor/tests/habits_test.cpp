@@ -283,7 +283,7 @@ void HabitsTest::placeIsRememberedAndRestored() {
     w.setDirPath(f.tracks);
     w.openPlace(place);
     QCOMPARE(w.fileListFolder(), f.tracks);
-    QVERIFY(f.sink.shown.empty());
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
 }
 
 void HabitsTest::unusableSettingsAreIgnored() {
