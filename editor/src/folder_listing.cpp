@@ -3,6 +3,9 @@
 
 #include "native_names.h"
 
+#include <pennarow/folder_walk.h>
+#include <pennarow/track_reader.h>
+
 #include <algorithm>
 
 namespace pennarow {
@@ -10,6 +13,13 @@ namespace pennarow {
 namespace {
 
 namespace fs = std::filesystem;
+
+void SortByShownName(std::vector<ListedName>& names) {
+    std::sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
+        const int byShown = a.shown.compare(b.shown, Qt::CaseInsensitive);
+        return byShown != 0 ? byShown < 0 : a.name < b.name;
+    });
+}
 
 template <class Keep> FolderListing ListFolder(const fs::path& folder, Keep keep) {
     FolderListing listing;
@@ -28,11 +38,7 @@ template <class Keep> FolderListing ListFolder(const fs::path& folder, Keep keep
         listing.names.clear();
         return listing;
     }
-    std::sort(listing.names.begin(), listing.names.end(),
-              [](const ListedName& a, const ListedName& b) {
-                  const int byShown = a.shown.compare(b.shown, Qt::CaseInsensitive);
-                  return byShown != 0 ? byShown < 0 : a.name < b.name;
-              });
+    SortByShownName(listing.names);
     return listing;
 }
 
@@ -63,6 +69,32 @@ FolderListing ListTrackFiles(const fs::path& folder) {
     return ListFolder(folder, [](const fs::directory_entry& entry, std::error_code& error) {
         return IsTrackFileName(entry.path().filename()) && entry.is_regular_file(error);
     });
+}
+
+FolderContents ListFolderContents(const fs::path& folder) {
+    FolderContents contents;
+    std::vector<FolderEntry> entries;
+    const OpenFolder open = OpenFolder::Open(folder, contents.error);
+    if (!contents.error)
+        contents.error = open.List(entries);
+    if (contents.error)
+        return contents;
+    for (FolderEntry& entry : entries) {
+        EntryKind kind = entry.kind;
+        // A link counts as what it leads to, as the lists have always shown it.
+        if (kind == EntryKind::Link)
+            kind = open.KindBehind(entry);
+        const bool track = kind == EntryKind::File && IsTrackName(entry.name);
+        if (kind != EntryKind::Folder && !track)
+            continue;
+        fs::path name(std::move(entry.name));
+        QString shown = DisplayName(name);
+        (track ? contents.tracks : contents.subfolders)
+            .names.push_back({std::move(name), std::move(shown)});
+    }
+    SortByShownName(contents.subfolders.names);
+    SortByShownName(contents.tracks.names);
+    return contents;
 }
 
 std::vector<fs::path> FolderChain(const fs::path& folder) {

@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace pennarow {
@@ -191,9 +192,12 @@ void frmEdit::Drive1_Change() {
 }
 
 std::error_code frmEdit::fillDirList(const fs::path& folder) {
-    FolderListing subfolders = ListSubfolders(folder);
-    if (subfolders.error)
-        return subfolders.error;
+    // One reading of the folder gives Dir1 its subfolders and File1, which follows, its tracks.
+    FolderContents contents = ListFolderContents(folder);
+    listedTracks_.clear();
+    if (contents.error)
+        return contents.error;
+    const FolderListing& subfolders = contents.subfolders;
 
     const std::vector<fs::path> chain = FolderChain(folder);
     dirPath_ = chain.back();
@@ -224,6 +228,8 @@ std::error_code frmEdit::fillDirList(const fs::path& folder) {
     }
     Dir1->setCurrentItem(open);
     Dir1->scrollToItem(open, QAbstractItemView::PositionAtTop);
+    listedFolder_ = dirPath_;
+    listedTracks_ = std::move(contents.tracks.names);
     return {};
 }
 
@@ -259,39 +265,48 @@ void frmEdit::Dir1_Change() {
 bool frmEdit::setFileListFolder(const fs::path& folder) {
     if (!mayLeaveFileFolder(folder))
         return false;
-    FolderListing files = ListTrackFiles(folder);
-    if (files.error) {
-        message(MessageIcon::Error,
-                FolderUnreadableText(FolderText(folder), ReasonText(files.error)));
-        return false;
+    std::vector<ListedName> tracks;
+    if (!listedTracks_.empty() && folder == listedFolder_) {
+        tracks = std::move(listedTracks_);
+    } else {
+        FolderContents contents = ListFolderContents(folder);
+        if (contents.error) {
+            message(MessageIcon::Error,
+                    FolderUnreadableText(FolderText(folder), ReasonText(contents.error)));
+            return false;
+        }
+        tracks = std::move(contents.tracks.names);
     }
+    listedTracks_.clear();
     fileFolder_ = folder;
     const QSignalBlocker block(File1);
     const QSignalBlocker blockSelection(File1->selectionModel());
     File1->setUpdatesEnabled(false);
     File1->clear();
-    for (ListedName& file : files.names) {
-        auto* item = new QListWidgetItem(file.shown);
-        item->setData(Qt::UserRole, PathData(file.name));
-        File1->addItem(item);
+    // All rows in one insertion, so that the list lays itself out once.
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(tracks.size()));
+    fileNames_.clear();
+    fileNames_.reserve(tracks.size());
+    for (ListedName& track : tracks) {
+        shown.push_back(std::move(track.shown));
+        fileNames_.push_back(std::move(track.name));
     }
+    File1->addItems(shown);
     // The shown file, listed again, stays selected, so that Save still finds it.
     if (edit_->showsTrack() && FolderChain(folder).back() == FolderChain(edit_->folder()).back()) {
-        const QVariant shown = PathData(edit_->name());
-        for (int row = 0; row < File1->count(); ++row) {
-            if (File1->item(row)->data(Qt::UserRole) == shown)
-                File1->setCurrentRow(row);
-        }
+        const auto at = std::find(fileNames_.begin(), fileNames_.end(), edit_->name());
+        if (at != fileNames_.end())
+            File1->setCurrentRow(static_cast<int>(at - fileNames_.begin()));
     }
     File1->setUpdatesEnabled(true);
     return true;
 }
 
 bool frmEdit::selectTrackFile(const fs::path& fileName) {
-    const QVariant wanted = PathData(fileName);
     for (int row = 0; row < File1->count(); ++row) {
         QListWidgetItem* item = File1->item(row);
-        if (item->data(Qt::UserRole) != wanted)
+        if (static_cast<std::size_t>(row) >= fileNames_.size() || fileNames_[row] != fileName)
             continue;
         if (!mayDropEdits())
             return false;
@@ -309,7 +324,9 @@ fs::path frmEdit::selectedFileName() const {
     const QList<QListWidgetItem*> selected = File1->selectedItems();
     if (selected.isEmpty())
         return {};
-    return PathFromData(selected.front()->data(Qt::UserRole));
+    const int row = File1->row(selected.front());
+    return row >= 0 && static_cast<std::size_t>(row) < fileNames_.size() ? fileNames_[row]
+                                                                          : fs::path();
 }
 
 bool frmEdit::eventFilter(QObject* watched, QEvent* event) {

@@ -366,6 +366,15 @@ bool OpenFolder::LeadsToFolder(const FolderEntry& entry) const {
     return ::fstatat(handle_.get(), entry.name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
+EntryKind OpenFolder::KindBehind(const FolderEntry& entry) const {
+    if (entry.kind != EntryKind::Link && entry.kind != EntryKind::Unknown)
+        return entry.kind;
+    struct stat info {};
+    if (::fstatat(handle_.get(), entry.name.c_str(), &info, 0) != 0)
+        return EntryKind::Unknown;
+    return detail::KindOfMode(info.st_mode);
+}
+
 std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {
     entries.clear();
     if (::lseek(handle_.get(), 0, SEEK_SET) != 0)

@@ -149,6 +149,12 @@ bool OpenFolder::LeadsToFolder(const FolderEntry& entry) const {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+EntryKind OpenFolder::KindBehind(const FolderEntry& entry) const {
+    if (entry.kind != EntryKind::Link && entry.kind != EntryKind::Unknown)
+        return entry.kind;
+    return LeadsToFolder(entry) ? EntryKind::Folder : EntryKind::File;
+}
+
 std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {
     entries.clear();
     WIN32_FIND_DATAW found{};
