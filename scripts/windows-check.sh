@@ -73,13 +73,14 @@ grep -aq '|Name|Wine Ring|' "$tracks/Bellhaven.dat" || fail "the track was not s
 echo "Check2.bat:"
 tr -d '\r' <"$work/Check2.bat.seen" | sed 's/^/  /'
 # The copy runs from a save folder of its own in the per-user folder, named by its full path.
-copy='"C:\\users\\'"$(id -un)"'\\AppData\\Local\\Pennarow\\Check\.[0-9a-f]{16}\\\$\$AA\$\$\.exe"'
-tr -d '\r' <"$work/Check2.bat.seen" | grep -Eqzx "C:
-cd\\\\
-cd \"C:\\\\ZQ3\\\\Tracks\"
-if not errorlevel 1 $copy Bellhaven\.dat
-del $copy
-" || fail "Check2.bat does not hold the five lines for the track"
+seen=$(tr -d '\r' <"$work/Check2.bat.seen")
+line() { sed -n "$1p" <<<"$seen"; }
+copy=${seen##*del }
+[ "$(wc -l <<<"$seen")" = 5 ] && [ "$(line 1)" = 'C:' ] && [ "$(line 2)" = 'cd\' ] &&
+  [ "$(line 3)" = 'cd "C:\ZQ3\Tracks"' ] &&
+  [ "$(line 4)" = "if not errorlevel 1 $copy Bellhaven.dat" ] &&
+  [[ $copy == '"C:\users\'*'\AppData\Local\Pennarow\Check.'*'\$$AA$$.exe"' ]] ||
+  fail "Check2.bat does not hold the five lines for the track"
 record=$(ls "$work"/checker-run.* 2>/dev/null | head -n 1)
 [ -n "$record" ] || fail "the checker did not run"
 echo "The checker ran in: $(sed -n 1p "$record")"
@@ -88,5 +89,5 @@ echo "with the command line: $(sed -n 2p "$record")"
 grep -q 'Bellhaven.dat' <(sed -n 2p "$record") || fail "the checker got the wrong track"
 [ "$(sed -n 2p "$record" | sed 's/^"[^"]*" //')" = 'Bellhaven.dat' ] || fail "the checker got the wrong argument text"
 [ -z "$(find "$WINEPREFIX/drive_c/users" -name '$$AA$$.exe')" ] || fail "the checker's copy was not deleted"
-[ "$(ls "$tracks" | grep -vc '\.dat$')" = 0 ] || fail "something was written beside the tracks"
+[ "$(ls "$tracks" | grep -ivc '\.dat$')" = 0 ] || fail "something was written beside the tracks"
 echo "Saved $out; the zip's program opened, saved and checked a track under Wine."

@@ -88,8 +88,6 @@ std::string LaunchText(const LaunchResult& result) {
     case LaunchOutcome::TrackFolderUnusable:
         return WithReason(notStarted + "the track's folder " + path + " cannot be opened",
                           result.error);
-    case LaunchOutcome::EarlierStillRunning:
-        return notStarted + "the checker of an earlier save is still running";
     case LaunchOutcome::CopyFailed:
         return WithReason(notStarted + "it could not be copied to " + path, result.error);
     case LaunchOutcome::ScriptFailed:

@@ -137,11 +137,12 @@ constexpr std::string_view kSaveFolderPrefix = "Check.";
 
 void RemoveSaveFolder(const std::wstring& folder) {
     ::DeleteFileW(Join(folder, kCheckerCopyName).c_str());
+    ::DeleteFileW(Join(folder, kScriptName).c_str());
     ::RemoveDirectoryW(folder.c_str());
 }
 
-// A new folder of this save's own in the private folder, removed with the copy in it unless the
-// save gets as far as starting the script.
+// A new folder of this save's own in the private folder, removed with the copy (and a script)
+// in it unless the save gets as far as starting the script.
 class SaveFolder {
 public:
     explicit SaveFolder(const std::wstring& privateFolder) {
@@ -209,7 +210,7 @@ std::optional<LaunchResult> CopyChecker(const std::wstring& from, const std::wst
 // Check2.bat written anew and then opened again for reading only, sharing nothing but reading:
 // that handle goes to the command interpreter, so while the script runs no one can change,
 // rename or delete it (the interpreter reads it by name, a line at a time), and a later save
-// finds it in use. What was read back must be what was written.
+// finds it in use (InUse). What was read back must be what was written.
 struct Script {
     std::wstring path;
     UniqueHandle held;
@@ -377,6 +378,9 @@ LaunchResult LaunchChecker(const fs::path& appFolder, const fs::path& trackFolde
         return Failed(LaunchOutcome::NameNotGiven, trackFolder / trackFileName);
 
     // Beside the program, or in the private folder when the program's folder cannot be written.
+    // While the script of an earlier save (of this program or another instance) still runs and
+    // holds that Check2.bat, this save's goes into its own folder, so that every save is checked
+    // and no running script is disturbed.
     Script script;
     std::error_code error;
     ScriptWrite written = WriteScript(appFolder.native(), *text, script, error);
@@ -385,8 +389,8 @@ LaunchResult LaunchChecker(const fs::path& appFolder, const fs::path& trackFolde
         written = WriteScript(*privateFolder, *text, script, error);
     }
     if (written == ScriptWrite::InUse)
-        return Failed(LaunchOutcome::EarlierStillRunning, script.path);
-    if (written == ScriptWrite::Failed)
+        written = WriteScript(save.path(), *text, script, error);
+    if (written != ScriptWrite::Written)
         return Failed(LaunchOutcome::ScriptFailed, script.path, error);
 
     std::optional<UniqueHandle> process =

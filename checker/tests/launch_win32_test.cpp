@@ -468,6 +468,22 @@ TEST_F(LaunchTest, ProgramFolderThatCannotBeWritten) {
     }));
 }
 
+// A track folder the user may not write still gets its check: nothing goes there.
+TEST_F(LaunchTest, TrackFolderThatCannotBeWritten) {
+    const fs::path folder = TrackFolder(L"Read only");
+    WriteFile(folder / L"Oval.dat", "track");
+    const ImmutableFolder locked(folder);
+    if (!locked.made())
+        GTEST_SKIP() << "a folder that cannot be written needs Wine, root and chattr";
+
+    ASSERT_EQ(LaunchChecker(app_, folder, L"Oval.dat").outcome, LaunchOutcome::Started);
+
+    const std::vector<CheckerRun> runs = WaitForRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(LongPath(runs[0].folder), LongPath(folder.wstring()));
+    EXPECT_EQ(runs[0].tail, L"Oval.dat");
+}
+
 TEST_F(LaunchTest, MissingCheckerWritesAndStartsNothing) {
     fs::remove(app_ / L"Check.exe");
     const fs::path folder = TrackFolder(L"Tracks");
@@ -495,29 +511,29 @@ TEST_F(LaunchTest, CheckerThatIsAFolderIsRefused) {
     EXPECT_TRUE(fs::is_empty(PrivateFolder()));
 }
 
-// While the first script runs, its Check2.bat cannot be touched: the second save says so and
-// starts nothing; once the first has ended, saves start the checker again.
+// While the first script runs, its Check2.bat cannot be touched: the second save's script goes
+// into that save's own folder, and both checkers run once.
 TEST_F(LaunchTest, SecondSaveWhileTheFirstCheckerRuns) {
     ::SetEnvironmentVariableW(L"PENNAROW_CHECKER_SLEEP", L"1500");
     const fs::path first = TrackFolder(L"First");
     const fs::path second = TrackFolder(L"Second Folder");
-    const std::string firstScript = [&] {
-        EXPECT_EQ(LaunchChecker(app_, first, L"one.dat").outcome, LaunchOutcome::Started);
-        return ReadFile(app_ / L"Check2.bat");
-    }();
+    ASSERT_EQ(LaunchChecker(app_, first, L"one.dat").outcome, LaunchOutcome::Started);
+    const std::string firstScript = ReadFile(app_ / L"Check2.bat");
 
-    const LaunchResult result = LaunchChecker(app_, second, L"two.dat");
+    EXPECT_EQ(LaunchChecker(app_, second, L"two.dat").outcome, LaunchOutcome::Started);
 
-    EXPECT_EQ(result.outcome, LaunchOutcome::EarlierStillRunning);
     EXPECT_EQ(ReadFile(app_ / L"Check2.bat"), firstScript);
-    std::vector<CheckerRun> runs = WaitForRuns();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].tail, L"one.dat");
-    ::SetEnvironmentVariableW(L"PENNAROW_CHECKER_SLEEP", nullptr);
-    ASSERT_TRUE(WaitFor(
-        [&] { return LaunchChecker(app_, second, L"two.dat").outcome == LaunchOutcome::Started; }));
-    runs = WaitForRuns(2);
-    EXPECT_EQ(runs.size(), 2u);
+    std::vector<std::wstring> seen;
+    for (const CheckerRun& run : WaitForRuns(2))
+        seen.push_back(LongPath(run.folder) + L" " + run.tail);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::wstring>{LongPath(first.wstring()) + L" one.dat",
+                                               LongPath(second.wstring()) + L" two.dat"}));
+    // Once both have ended, nothing of theirs is left.
+    EXPECT_TRUE(WaitFor([&] {
+        RemoveCheckerScript(app_);
+        return fs::is_empty(PrivateFolder()) && !fs::exists(app_ / L"Check2.bat");
+    }));
 }
 
 TEST_F(LaunchTest, ExitWhileTheCheckerRunsKeepsTheScriptForIt) {

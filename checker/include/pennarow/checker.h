@@ -19,7 +19,6 @@ enum class LaunchOutcome {
     NoWorkFolder,        // no folder that only this user can change for the copy and the script
     NameNotGiven,        // the script cannot name the track's folder or file
     TrackFolderUnusable, // the track's folder cannot be opened
-    EarlierStillRunning, // the script of an earlier save still runs
     CopyFailed,          // the copy could not be made (error says why)
     ScriptFailed,        // Check2.bat could not be written
     StartFailed,         // the script could not be started
