@@ -22,7 +22,14 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <csignal>
+
 int main(int argc, char* argv[]) {
+#ifdef SIGXFSZ
+    // A file size limit then fails a write with EFBIG, and the writer and the checker copy put
+    // things back, instead of the program dying part-way through a block.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const std::vector<pennarow::NativeArgument> arguments = pennarow::ProgramArguments(argc, argv);
     const pennarow::CommandLine commandLine = pennarow::ParseCommandLine(arguments);
     switch (commandLine.action) {
@@ -87,6 +94,9 @@ int main(int argc, char* argv[]) {
     if (pennarow::ExitWhenShownWanted())
         new pennarow::ExitWhenShown(w);
     w.show();
+    // Tracks a save that did not finish left half-written get their old blocks back first,
+    // with a message over the shown window.
+    QTimer::singleShot(0, &w, [&w] { w.recoverTornWrites(); });
     // Inside the event loop, so that a message it gives stands over the shown window.
     if (!commandLine.paths.empty()) {
         QTimer::singleShot(0, &w, [&w, path = commandLine.paths.front()] { w.openPath(path); });

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +33,32 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Every flush the program makes is counted: these stand in for the C library's, which the
+// program's own code reaches first.
+namespace {
+std::atomic<int> gFlushes{0};
+int FlushCount() {
+    return gFlushes.load();
+}
+int RealFsync(int fd) {
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+} // namespace
+
+extern "C" int fsync(int fd) {
+    ++gFlushes;
+    return RealFsync(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    ++gFlushes;
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
 
 namespace {
 
@@ -429,6 +457,65 @@ void BM_FileClick(benchmark::State& state) {
     Report(state, base, window, 1.5);
 }
 BENCHMARK(BM_FileClick)->Unit(benchmark::kMicrosecond);
+
+// Save: an edited Name saved from the window (the compare with the block the boxes came from,
+// the lock, the journal entry and the write), against open, a 4000-byte pwrite, fsync and close
+// of the same file. flushes is how many fsync and fdatasync calls one Save makes (target: 2,
+// the journal's and the track's).
+void BM_Save(benchmark::State& state) {
+    StartFolder start;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(QDir::currentPath() + QStringLiteral("/state")));
+    QuietSink sink;
+    pennarow::frmEdit edit(sink);
+    ShowAndPaint(edit);
+    const fs::path file = fs::current_path() / "Track3.dat";
+    auto* txtName = edit.findChild<QLineEdit*>(QStringLiteral("txtName"));
+    auto* cmdSave = edit.findChild<QPushButton*>(QStringLiteral("cmdSave"));
+    if (!edit.selectTrackFile("Track3.dat") || txtName == nullptr || cmdSave == nullptr) {
+        state.SkipWithError("the window did not show the track");
+        return;
+    }
+    std::string block = pennarow::ComposeBlock(pennarow::ReadTrackInfo(file).info);
+    block.resize(pennarow::kBlockSize, '\0');
+
+    // The first save makes the journal, and syncs its new folder entries once.
+    txtName->setText(QStringLiteral("Warm"));
+    cmdSave->click();
+    txtName->setText(QStringLiteral("Track 3"));
+    cmdSave->click();
+
+    double base = 0;
+    double window = 0;
+    int saves = 0;
+    bool written = true;
+    const int flushesBefore = FlushCount();
+    for (auto _ : state) {
+        base += Seconds([&] {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            written = fd >= 0 && ::pwrite(fd, block.data(), block.size(), 0) ==
+                                     static_cast<ssize_t>(block.size()) && written;
+            written = RealFsync(fd) == 0 && written;
+            ::close(fd);
+        });
+        // What the bare write put there is what the boxes came from, so Save asks nothing.
+        txtName->setText(QStringLiteral("Saved %1").arg(++saves));
+        const int flushes = FlushCount();
+        window += Seconds([&] { cmdSave->click(); });
+        written = FlushCount() - flushes <= 2 && written;
+        written = pennarow::ReadTrackInfo(file).info.Name == "Saved " + std::to_string(saves) &&
+                  written;
+        txtName->setText(QStringLiteral("Track 3"));
+        cmdSave->click();
+        written = pennarow::ReadTrackInfo(file).info.Name == "Track 3" && written;
+    }
+    if (!written)
+        state.SkipWithError("a save did not write, or flushed more than twice");
+    state.counters["flushes"] =
+        static_cast<double>(FlushCount() - flushesBefore) / (2.0 * static_cast<double>(saves));
+    // Two flushes against the baseline's one: the time can come no nearer than that.
+    Report(state, base, window, 2.0);
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

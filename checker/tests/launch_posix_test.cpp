@@ -707,6 +707,33 @@ TEST_F(LaunchTest, ExitRightAfterASaveLetsTheCheckerRun) {
     EXPECT_EQ(Records(), std::multiset<std::string>{Record(folder, {"Oval.dat"})});
 }
 
+// With SIGXFSZ ignored, as both programs do, a file size limit fails the copy instead of
+// killing the program part-way through it; the partial copy is removed and nothing runs.
+TEST_F(LaunchTest, AFileSizeLimitLeavesNoPartialCopy) {
+    MakeStandIn(std::string(1 << 20, '#') + "\n");
+    const fs::path folder = TrackFolder("Tracks");
+    WriteFile(folder / "Oval.dat", "track");
+    const std::set<std::string> appBefore = Names(app_);
+
+    const LaunchOutcome outcome = LaunchInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 64 << 10;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(98);
+        return LaunchChecker(app_, folder, "Oval.dat").outcome;
+    });
+
+    EXPECT_EQ(outcome, LaunchOutcome::CopyFailed);
+
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Records().empty());
+    EXPECT_EQ(Names(app_), appBefore);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(Names(folder), std::set<std::string>{"Oval.dat"});
+}
+
 // A Check.exe that another user put or could have put where it is looked for is never run, and
 // the outcome names it.
 struct RefusedCase {

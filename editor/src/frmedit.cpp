@@ -90,6 +90,7 @@ void frmEdit::init() {
     setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral("[*]"));
     createControls();
     createTrackEdit();
+    addSaveGuards();
     connectControls();
     createShortcuts();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmEdit::cleanUp);
@@ -393,10 +394,12 @@ void frmEdit::File1_Click() {
     const fs::path TrackFilePath = JoinTrackPath(fileFolder_, name);
     txtPath->setText(DisplayName(TrackFilePath));
 
-    const ReadResult read = ReadTrackInfo(TrackFilePath);
+    std::string block;
+    const ReadResult read = ReadTrackInfo(TrackFilePath, &block);
     switch (read.outcome) {
     case ReadOutcome::Supported:
-        edit_->show(read.info, fileFolder_, name);
+        edit_->show(read.info, fileFolder_, name, std::move(block));
+        watchShownTrack();
         return;
     case ReadOutcome::NotSupported:
         txtPath->clear();
@@ -431,41 +434,34 @@ bool frmEdit::save(const fs::path& folder, const fs::path& fileName) {
     if (!targetIsShownTrack(TrackFilePath))
         return false;
 
-    const TrackInfo info = edit_->gather();
+    TrackInfo info = edit_->gather();
     if (const std::size_t length = ComposeBlock(info).size(); length > kBlockSize) {
         message(MessageIcon::Error, TooLongText(length));
         return false;
     }
-    if (!readBackAccepted(info))
+    if (!readBackAccepted(info, edit_->block()))
         return false;
-    const WriteResult written = WriteTrackInfo(TrackFilePath, info);
-    switch (written.outcome) {
-    case WriteOutcome::TooLong:
-        message(MessageIcon::Error, TooLongText(written.length));
+    const ShownTrackWrite written = writeShownTrack(TrackFilePath, info);
+    if (!written.written)
         return false;
-    case WriteOutcome::WriteFailed:
-        message(MessageIcon::Error,
-                WriteFailedText(DisplayName(TrackFilePath), ReasonText(written.error)));
-        return false;
-    case WriteOutcome::NotSupported:
-        message(MessageIcon::Information, NoInfoBlockText(DisplayName(TrackFilePath)));
-        return false;
-    case WriteOutcome::Written:
-        break;
-    }
 
     const QString checker = launcher_->launch(AppFolder, TrackFolder, fileName);
     tidyLapBoxes();
-    edit_->saved(info);
+    if (written.overwrote) // the boxes of unedited fields show what the other program wrote
+        edit_->show(WalkBlock(written.block), edit_->folder(), edit_->name(), written.block);
+    else
+        edit_->saved(info);
+    edit_->setBlock(written.block);
     showStatus(SavedStatusText(DisplayName(fileName), checker));
     return true;
 }
 
-bool frmEdit::readBackAccepted(const TrackInfo& info) {
+bool frmEdit::readBackAccepted(const TrackInfo& info, const std::string& onDisk) {
     const ReadBackProblems problems = edit_->readBackProblems(info);
     const std::vector<QString> values = edit_->valueProblems(info);
-    return (problems.lines.empty() && values.empty()) ||
-           sink_->ask(this, MessageIcon::Warning, SaveWarningText(values, problems),
+    const QString unread = UnreadTextLine(onDisk);
+    return (problems.lines.empty() && values.empty() && unread.isEmpty()) ||
+           sink_->ask(this, MessageIcon::Warning, SaveWarningText(values, problems, unread),
                       {Answer::SaveAnyway, Answer::Cancel}) == Answer::SaveAnyway;
 }
 
@@ -480,6 +476,9 @@ bool frmEdit::mayDropEdits() {
         edit_->dropEdits();
         return true;
     case Answer::SaveAnyway:
+    case Answer::Reload:
+    case Answer::Overwrite:
+    case Answer::Undo:
     case Answer::Cancel:
         break;
     }

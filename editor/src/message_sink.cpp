@@ -31,6 +31,12 @@ QPushButton* AddButton(QMessageBox& box, Answer answer) {
         return box.addButton(QStringLiteral("Save &anyway"), QMessageBox::AcceptRole);
     case Answer::Discard:
         return box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+    case Answer::Reload:
+        return box.addButton(QStringLiteral("&Reload"), QMessageBox::ResetRole);
+    case Answer::Overwrite:
+        return box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+    case Answer::Undo:
+        return box.addButton(QStringLiteral("&Undo"), QMessageBox::AcceptRole);
     case Answer::Cancel:
         return box.addButton(QMessageBox::Cancel);
     }

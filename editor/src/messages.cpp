@@ -90,16 +90,20 @@ QString ReadBackWhy(ReadBackReason reason) {
     return Why(reason);
 }
 
-QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems) {
-    QString text;
+QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems,
+                        const QString& unread) {
+    QString text = unread.isEmpty() ? QString() : unread + QLatin1Char('.');
     if (!values.empty()) {
-        text = QStringLiteral("These values are not what their labels ask for:\n");
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += QStringLiteral("These values are not what their labels ask for:\n");
         for (const QString& line : values)
             text += QLatin1Char('\n') + line;
-        if (problems.lines.empty())
-            return text;
-        text += QStringLiteral("\n\n");
     }
+    if (problems.lines.empty())
+        return text;
+    if (!text.isEmpty())
+        text += QStringLiteral("\n\n");
     text += QStringLiteral("After this save, Pennarow would read these fields back "
                            "differently from what the boxes show:\n");
     for (const ReadBackLine& line : problems.lines)
@@ -131,6 +135,92 @@ QString PathUnreadableText(const QString& path, const QString& reason) {
 QString NotInFileListText(const QString& file) {
     return QStringLiteral("Pennarow opens track files named *.dat, and this is not one:\n%1")
         .arg(file);
+}
+
+QString ChangedOnDiskText(const QString& file) {
+    return QStringLiteral(
+               "The track file\n%1\nwas changed by another program since it was opened.\n\n"
+               "Reload shows it as it is now and drops your edits. Overwrite saves your edits "
+               "over it; the fields you did not edit keep what the other program wrote.")
+        .arg(file);
+}
+
+QString ReloadConfirmText(const QString& file) {
+    return QStringLiteral("Drop your edits and show the track file\n%1\nas it is now?").arg(file);
+}
+
+QString ChangedWhileShownText(const QString& file) {
+    return QStringLiteral("The track file\n%1\nwas changed by another program since it was "
+                          "opened, and the boxes hold edits.\n\nReload shows it as it is now "
+                          "and drops your edits; Cancel keeps them, and Save will ask again.")
+        .arg(file);
+}
+
+QString ReloadedStatusText(const QString& fileName) {
+    return QStringLiteral("%1 was changed by another program; the boxes show it as it is now")
+        .arg(fileName);
+}
+
+QString StaleStatusText(const QString& fileName) {
+    return QStringLiteral("%1 was changed by another program since it was opened").arg(fileName);
+}
+
+QString JournalFailedText(const QString& file, const QString& folder, const QString& reason) {
+    return QStringLiteral("Nothing was saved yet: Pennarow keeps the old info block of every "
+                          "save in its journal, so that a save can be undone, and the journal "
+                          "in\n%2\ncannot be written. %3\n\nSave anyway writes the track file\n"
+                          "%1\nwithout a way to undo it.")
+        .arg(file, folder, Sentence(reason));
+}
+
+QString BusyText(const QString& file) {
+    return QStringLiteral("Nothing was saved: another program is writing the track file\n%1\n\n"
+                          "Try again in a moment.")
+        .arg(file);
+}
+
+QString UndoSaveText(const QString& file, const QString& when, const QString& command) {
+    return QStringLiteral("Undo the last save of the track file\n%1?\n\nIts info block goes "
+                          "back to what it was before that save (%2 UTC, %3).")
+        .arg(file, when, command);
+}
+
+QString NothingToUndoText(const QString& file) {
+    return QStringLiteral("There is no save of the track file\n%1\nto undo.").arg(file);
+}
+
+QString UndoneStatusText(const QString& fileName) {
+    return QStringLiteral("%1 is back as it was before its last save").arg(fileName);
+}
+
+QString UndoRefusedText(const QString& file, const QString& reason) {
+    return QStringLiteral("Nothing was undone: the track file\n%1\n%2.").arg(file, reason);
+}
+
+QString UndoJournalFailedText(const QString& folder, const QString& reason) {
+    return QStringLiteral("Nothing was undone: the journal in\n%1\ncannot be written. %2")
+        .arg(folder, Sentence(reason));
+}
+
+QString RecoveredText(const std::vector<QString>& repaired, const std::vector<QString>& left) {
+    QString text;
+    if (!repaired.empty()) {
+        text = QStringLiteral("A save that did not finish (a crash, a power cut) had left these "
+                              "track files half-written. Their info blocks from before that "
+                              "save are back:\n");
+        for (const QString& file : repaired)
+            text += QLatin1Char('\n') + file;
+    }
+    if (!left.empty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += QStringLiteral("A save that did not finish had written these track files, "
+                               "and they were changed since or could not be looked at, so "
+                               "they are left as they are:\n");
+        for (const QString& file : left)
+            text += QLatin1Char('\n') + file;
+    }
+    return text;
 }
 
 } // namespace pennarow

@@ -31,8 +31,33 @@ QString NoInfoBlockText(const QString& file);
 QString SavedStatusText(const QString& fileName, const QString& checker);
 
 // Before a save that would not read back as the boxes show it, or whose values are not what
-// their labels ask for (`values`, one line each); either part may be empty.
-QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems);
+// their labels ask for (`values`, one line each), or that replaces key text the reader never
+// showed (`unread`, a sentence); any part may be empty.
+QString SaveWarningText(const std::vector<QString>& values, const ReadBackProblems& problems,
+                        const QString& unread = {});
+
+// Save found the file changed since the boxes were filled from it: Reload, Overwrite, Cancel.
+QString ChangedOnDiskText(const QString& file);
+// Before Reload drops the edits.
+QString ReloadConfirmText(const QString& file);
+// The file changed while it was shown, and the boxes hold edits: Reload or Cancel.
+QString ChangedWhileShownText(const QString& file);
+QString ReloadedStatusText(const QString& fileName);
+QString StaleStatusText(const QString& fileName);
+// Why nothing was saved: the journal of saves cannot be written; Save anyway or Cancel.
+QString JournalFailedText(const QString& file, const QString& folder, const QString& reason);
+QString BusyText(const QString& file);
+
+// "Undo the last save": the confirmation, and what came of it.
+QString UndoSaveText(const QString& file, const QString& when, const QString& command);
+QString NothingToUndoText(const QString& file);
+QString UndoneStatusText(const QString& fileName);
+QString UndoRefusedText(const QString& file, const QString& reason);
+QString UndoJournalFailedText(const QString& folder, const QString& reason);
+
+// At start: tracks a save that did not finish had left half-written, now repaired, and those
+// left alone.
+QString RecoveredText(const std::vector<QString>& repaired, const std::vector<QString>& left);
 // Why a field would not read back, as those warnings say it ("a \"|\" in it ends it there").
 QString ReadBackWhy(ReadBackReason reason);
 

@@ -756,6 +756,9 @@ bool PackWindow::mayDropEdits() {
     case Answer::Discard:
         return true;
     case Answer::SaveAnyway:
+    case Answer::Reload:
+    case Answer::Overwrite:
+    case Answer::Undo:
     case Answer::Cancel:
         break;
     }

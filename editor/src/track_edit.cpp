@@ -84,7 +84,9 @@ void TrackEdit::takeBoxesAsShown() {
     setEdited({});
 }
 
-void TrackEdit::show(const TrackInfo& info, const fs::path& folder, const fs::path& name) {
+void TrackEdit::show(const TrackInfo& info, const fs::path& folder, const fs::path& name,
+                     std::string block) {
+    block_ = std::move(block);
     filling_ = true;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         const std::string& value = info.*kFields[i].member;
@@ -99,6 +101,7 @@ void TrackEdit::show(const TrackInfo& info, const fs::path& folder, const fs::pa
 }
 
 void TrackEdit::forget() {
+    block_.clear();
     folder_.clear();
     name_.clear();
     setEdited({});
@@ -109,7 +112,20 @@ void TrackEdit::dropEdits() {
 }
 
 TrackInfo TrackEdit::gather() const {
-    TrackInfo info = read_;
+    return gatherOver(read_);
+}
+
+std::vector<Field> TrackEdit::editedFields() const {
+    std::vector<Field> fields;
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        if (edited_[i])
+            fields.push_back(kFields[i].field);
+    }
+    return fields;
+}
+
+TrackInfo TrackEdit::gatherOver(const TrackInfo& onDisk) const {
+    TrackInfo info = onDisk;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         if (!edited_[i])
             continue;
@@ -178,7 +194,7 @@ void TrackEdit::saved(const TrackInfo& written) {
         read_ = readBack;
         takeBoxesAsShown();
     } else {
-        show(readBack, folder_, name_);
+        show(readBack, folder_, name_, block_);
     }
 }
 

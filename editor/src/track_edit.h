@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QPlainTextEdit;
@@ -49,8 +50,9 @@ public:
     TrackEdit(const FieldBoxes& boxes, std::function<void(bool)> editedChanged);
 
     // Puts the fields read from the file into their boxes, each showing its beginning.
+    // `block` is the file's first 4000 bytes they were read from.
     void show(const TrackInfo& info, const std::filesystem::path& folder,
-              const std::filesystem::path& name);
+              const std::filesystem::path& name, std::string block = {});
     // After a failed read: no file is shown; the boxes keep their text.
     void forget();
 
@@ -66,6 +68,16 @@ public:
 
     // The fields to write: edited boxes as typed, every other field as it was read.
     TrackInfo gather() const;
+    // The same over the fields another program left in the file: edited boxes as typed, every
+    // other field as it is now.
+    TrackInfo gatherOver(const TrackInfo& onDisk) const;
+    // The fields whose boxes hold edits, in block order.
+    std::vector<Field> editedFields() const;
+
+    // The bytes the boxes were filled from (or last written); a save compares the file with
+    // them.
+    const std::string& block() const { return block_; }
+    void setBlock(std::string block) { block_ = std::move(block); }
     // What of `gathered` would not read back as the boxes show it. A lap time typed as
     // "None Entered" is not listed: it is meant to read back empty.
     ReadBackProblems readBackProblems(const TrackInfo& gathered) const;
@@ -88,6 +100,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path name_;
     TrackInfo read_;
+    std::string block_;
     std::array<QString, kFields.size()> shown_;
     std::bitset<kFields.size()> edited_;
     bool filling_ = false;

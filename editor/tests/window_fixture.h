@@ -113,6 +113,10 @@ public:
         : root_(PathFromText(temp_.path())), tracks(root_ / "tracks"), app(root_ / "app") {
         fs::create_directories(tracks);
         fs::create_directories(app);
+        // Saves journal into the test's own folder, never the user's.
+        const QByteArray state = QFile::encodeName(QString::fromStdU16String((root_ / "state").u16string()));
+        qputenv("XDG_STATE_HOME", state);
+        qputenv("LOCALAPPDATA", state);
         // For the tests with the real checker: without one, a save writes no Check2.bat.
         WriteBytes(app / "Check.exe", "#!/bin/sh\n");
         fs::permissions(app / "Check.exe", fs::perms(0755));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace pennarow {
@@ -18,9 +19,14 @@ namespace pennarow {
 namespace {
 
 // A record: a 40-byte header (magic, type, entry number, payload length, the payload's hash and
-// the header's own hash) and its payload. Numbers are little-endian.
+// the header's own hash), its payload, and its whole length again, so that the last record can
+// be found from the end. Numbers are little-endian.
 constexpr char kRecordMagic[4] = {'P', 'N', 'J', '1'};
 constexpr std::size_t kHeaderSize = 40;
+constexpr std::size_t kTrailerSize = 8;
+// How far back from the end a writer looks for the last entry's number before it reads the
+// segment from its start.
+constexpr int kTailRecords = 64;
 enum class RecordType : std::uint32_t { Begin = 1, Amend = 2, Finish = 3 };
 
 constexpr std::string_view kSegmentPrefix = "entries-";
@@ -225,10 +231,31 @@ std::error_code ReadExactly(const UniqueHandle& file, std::uint64_t offset, std:
     return {};
 }
 
+// A header as read, when it checks out.
+std::optional<RecordAt> Header(const std::string& header, std::uint64_t at) {
+    if (std::memcmp(header.data(), kRecordMagic, 4) != 0 ||
+        ReadNumber(header.data() + 32, 8) != BlockHash(std::string_view(header).substr(0, 32)))
+        return std::nullopt;
+    return RecordAt{static_cast<RecordType>(ReadNumber(header.data() + 4, 4)),
+                    ReadNumber(header.data() + 8, 8), at + kHeaderSize,
+                    ReadNumber(header.data() + 16, 8), ReadNumber(header.data() + 24, 8)};
+}
+
+// Whether a record's payload and trailer are what its header says.
+std::error_code WholeRecord(const UniqueHandle& file, const RecordAt& record, bool& whole) {
+    std::string rest(static_cast<std::size_t>(record.length) + kTrailerSize, '\0');
+    if (const std::error_code error = ReadExactly(file, record.offset, rest))
+        return error;
+    whole = BlockHash(std::string_view(rest).substr(0, record.length)) == record.payloadHash &&
+            ReadNumber(rest.data() + record.length, 8) ==
+                kHeaderSize + record.length + kTrailerSize;
+    return {};
+}
+
 // Walks a segment from header to header. It stops at the first header that is not whole or
-// does not check out, and at a payload that runs past the end: that is a torn tail, and
-// nothing after it is read. With `checkLast`, the last record's payload is checked too, since a
-// crash can leave a whole-looking record whose payload never reached the disk.
+// does not check out, and at a record that runs past the end: that is a torn tail, and nothing
+// after it is read. With `checkLast`, the last record's payload is checked too, since a crash
+// can leave a whole-looking record whose payload never reached the disk.
 std::error_code ScanSegment(const UniqueHandle& file, SegmentScan& scan, bool checkLast) {
     FileIdentity identity;
     if (const std::error_code error = detail::IdentityOf(file, identity))
@@ -237,40 +264,85 @@ std::error_code ScanSegment(const UniqueHandle& file, SegmentScan& scan, bool ch
     scan.length = identity.length;
     std::string header(kHeaderSize, '\0');
     std::uint64_t at = 0;
-    while (scan.length - at >= kHeaderSize) {
+    while (scan.length - at >= kHeaderSize + kTrailerSize) {
         if (const std::error_code error = ReadExactly(file, at, header))
             return error;
-        if (std::memcmp(header.data(), kRecordMagic, 4) != 0 ||
-            ReadNumber(header.data() + 32, 8) != BlockHash(std::string_view(header).substr(0, 32)))
+        const std::optional<RecordAt> record = Header(header, at);
+        if (!record || record->length > scan.length - at - kHeaderSize - kTrailerSize)
             break;
-        const auto type = static_cast<RecordType>(ReadNumber(header.data() + 4, 4));
-        const std::uint64_t length = ReadNumber(header.data() + 16, 8);
-        if (length > scan.length - at - kHeaderSize)
-            break;
-        scan.records.push_back({type, ReadNumber(header.data() + 8, 8), at + kHeaderSize, length,
-                                ReadNumber(header.data() + 24, 8)});
-        at += kHeaderSize + length;
+        scan.records.push_back(*record);
+        at += kHeaderSize + record->length + kTrailerSize;
     }
     scan.end = at;
     if (checkLast && !scan.records.empty()) {
-        const RecordAt& last = scan.records.back();
-        std::string payload(static_cast<std::size_t>(last.length), '\0');
-        if (const std::error_code error = ReadExactly(file, last.offset, payload))
+        bool whole = false;
+        if (const std::error_code error = WholeRecord(file, scan.records.back(), whole))
             return error;
-        if (BlockHash(payload) != last.payloadHash) {
-            scan.end = last.offset - kHeaderSize;
+        if (!whole) {
+            scan.end = scan.records.back().offset - kHeaderSize;
             scan.records.pop_back();
         }
     }
     return {};
 }
 
+// The quick way for a writer: from the end, the last record whole and the last entry's number
+// among the last few records. False when the end is not a whole record (a torn tail) or no
+// entry begins near it; the segment is then read from its start.
+std::error_code ScanTail(const UniqueHandle& file, SegmentScan& scan, bool& found,
+                         std::optional<std::uint64_t>& lastBegin) {
+    found = false;
+    FileIdentity identity;
+    if (const std::error_code error = detail::IdentityOf(file, identity))
+        return error;
+    scan = {};
+    scan.length = identity.length;
+    std::uint64_t end = scan.length;
+    std::string trailer(kTrailerSize, '\0');
+    std::string header(kHeaderSize, '\0');
+    for (int n = 0; n < kTailRecords && end > 0; ++n) {
+        if (end < kHeaderSize + kTrailerSize)
+            return {};
+        if (const std::error_code error = ReadExactly(file, end - kTrailerSize, trailer))
+            return error;
+        const std::uint64_t total = ReadNumber(trailer.data(), 8);
+        if (total < kHeaderSize + kTrailerSize || total > end)
+            return {};
+        if (const std::error_code error = ReadExactly(file, end - total, header))
+            return error;
+        const std::optional<RecordAt> record = Header(header, end - total);
+        if (!record || kHeaderSize + record->length + kTrailerSize != total)
+            return {};
+        if (n == 0) {
+            bool whole = false;
+            if (const std::error_code error = WholeRecord(file, *record, whole))
+                return error;
+            if (!whole)
+                return {};
+        }
+        if (record->type == RecordType::Begin) {
+            lastBegin = record->entry;
+            break;
+        }
+        end -= total;
+    }
+    if (!lastBegin && end > 0)
+        return {};
+    scan.end = scan.length;
+    found = true;
+    return {};
+}
+
+// A record's payload, and whether it and its trailer are whole, as a writer would judge.
 std::error_code ReadPayload(const UniqueHandle& file, const RecordAt& record,
                             std::string& payload, bool& whole) {
-    payload.assign(static_cast<std::size_t>(record.length), '\0');
+    payload.assign(static_cast<std::size_t>(record.length) + kTrailerSize, '\0');
     if (const std::error_code error = ReadExactly(file, record.offset, payload))
         return error;
-    whole = BlockHash(payload) == record.payloadHash;
+    const std::uint64_t total = ReadNumber(payload.data() + record.length, 8);
+    payload.resize(static_cast<std::size_t>(record.length));
+    whole = BlockHash(payload) == record.payloadHash &&
+            total == kHeaderSize + record.length + kTrailerSize;
     return {};
 }
 
@@ -349,12 +421,20 @@ struct Journal::State {
             if (const std::error_code error =
                     detail::OpenFolderFile(folder, segments.back().name, false, file))
                 return error;
-            if (const std::error_code error = ScanSegment(file, scan, true))
-                return error;
             last = segments.back().first - 1;
-            for (const RecordAt& record : scan.records) {
-                if (record.type == RecordType::Begin)
-                    last = std::max(last, record.entry);
+            bool found = false;
+            std::optional<std::uint64_t> lastBegin;
+            if (const std::error_code error = ScanTail(file, scan, found, lastBegin))
+                return error;
+            if (found) {
+                last = std::max(last, lastBegin.value_or(0));
+            } else {
+                if (const std::error_code error = ScanSegment(file, scan, true))
+                    return error;
+                for (const RecordAt& record : scan.records) {
+                    if (record.type == RecordType::Begin)
+                        last = std::max(last, record.entry);
+                }
             }
         }
         if (type == RecordType::Begin)
@@ -383,6 +463,9 @@ struct Journal::State {
         header.U64(BlockHash(header.bytes()));
         std::string record = std::move(header.bytes());
         record += payload;
+        Encoder trailer;
+        trailer.U64(kHeaderSize + payload.size() + kTrailerSize);
+        record += trailer.bytes();
         std::size_t done = 0;
         while (done < record.size()) {
             std::size_t n = 0;

@@ -15,16 +15,19 @@
 namespace pennarow::detail {
 
 std::error_code OpenPrivateFolder(const std::filesystem::path& path, PrivateFolder& folder) {
-    // Each missing folder on the way is made private, as the base folders of the user's state
-    // are meant to be.
-    std::filesystem::path partial;
-    for (const std::filesystem::path& part : path) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return LastError();
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    UniqueHandle handle(::open(path.c_str(), flags));
+    if (!handle.valid() && errno == ENOENT) {
+        // Each missing folder on the way is made private, as the base folders of the user's
+        // state are meant to be.
+        std::filesystem::path partial;
+        for (const std::filesystem::path& part : path) {
+            partial /= part;
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+                return LastError();
+        }
+        handle = UniqueHandle(::open(path.c_str(), flags));
     }
-    UniqueHandle handle(
-        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!handle.valid()) {
         const std::error_code error = LastError();
         struct stat link {};

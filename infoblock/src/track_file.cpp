@@ -47,9 +47,29 @@ bool HasMagic(std::string_view fileStart) {
                       [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
 }
 
-ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath) {
-    TrackReader reader;
-    return reader.Read(trackFilePath);
+ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath, std::string* block) {
+    if (block == nullptr) {
+        TrackReader reader;
+        return reader.Read(trackFilePath);
+    }
+    // The whole block, for a caller that compares it with the file's later.
+    ReadResult result;
+    detail::OpenedFile opened = detail::OpenForReading(trackFilePath);
+    std::size_t done = 0;
+    std::error_code error = opened.error;
+    block->assign(kBlockSize, '\0');
+    if (!error)
+        error = detail::ReadStart(opened.handle, block->data(), kBlockSize, done);
+    block->resize(error ? 0 : done);
+    if (error || !HasMagic(*block)) {
+        result.outcome = error ? ReadOutcome::ReadFailed : ReadOutcome::NotSupported;
+        result.error = error;
+        block->clear();
+        return result;
+    }
+    result.outcome = ReadOutcome::Supported;
+    WalkBlockInto(*block, result.info);
+    return result;
 }
 
 const ReadResult& TrackReader::Read(const std::filesystem::path& file) {

@@ -133,7 +133,7 @@ TEST(Journal, AnEntryCutAtAnyByteIsIgnoredAndCutOffBeforeTheNextOne) {
     std::vector<std::string> damaged;
     for (std::size_t cut = before; cut < whole.size(); ++cut)
         damaged.push_back(whole.substr(0, cut));
-    for (std::size_t zeros : {1u, 16u, 200u}) {
+    for (std::size_t zeros : {9u, 16u, 200u}) {
         std::string zeroed = whole;
         std::fill(zeroed.end() - static_cast<std::ptrdiff_t>(zeros), zeroed.end(), '\0');
         damaged.push_back(zeroed);

@@ -24,7 +24,9 @@
 #include <system_error>
 #include <vector>
 
+class QAction;
 class QComboBox;
+class QFileSystemWatcher;
 class QLabel;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -97,6 +99,10 @@ public:
     void showStatus(const QString& text);
     QString statusText() const;
 
+    // Repairs the track files a save that did not finish (here or in pennarow-cli) left
+    // half-written, from the journal, and says which; the program calls it once it is shown.
+    void recoverTornWrites();
+
     // Ctrl+O: what the file dialog would give; an empty path when the user gave up. By
     // default a file dialog on the listed folder.
     void setFileChooser(std::function<std::filesystem::path()> chooser);
@@ -128,6 +134,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -167,7 +175,23 @@ private:
     void selectInFile1(const QItemSelection& selection);
     bool save(const std::filesystem::path& folder, const std::filesystem::path& fileName);
     bool targetIsShownTrack(const std::filesystem::path& trackFilePath);
-    bool readBackAccepted(const TrackInfo& info);
+    bool readBackAccepted(const TrackInfo& info, const std::string& onDisk);
+
+    // The journaled write of Save, in frmedit_journal.cpp: it compares the file with the bytes
+    // the boxes were filled from, and asks when another program changed it.
+    struct ShownTrackWrite {
+        bool written = false;
+        bool overwrote = false; // over a block another program wrote since
+        std::string block;      // the bytes written
+    };
+    ShownTrackWrite writeShownTrack(const std::filesystem::path& trackFilePath, TrackInfo& info);
+    // The sentence for key text in `onDisk` that the reader never showed and a save replaces.
+    QString UnreadTextLine(const std::string& onDisk) const;
+    bool reloadShownTrack();
+    void watchShownTrack();
+    void checkShownTrack();
+    void undoLastSave(bool fromKey);
+    void addSaveGuards();
     void tidyLapBoxes();
     // Asks about unsaved edits before they would be dropped; true when the caller may go on.
     bool mayDropEdits();
@@ -220,6 +244,10 @@ private:
     // The file the boxes show (the last one read successfully; none after a failed read),
     // its fields as read and the boxes' edits. Save writes into nothing else.
     std::unique_ptr<TrackEdit> edit_;
+    QFileSystemWatcher* watcher_ = nullptr; // the shown track, for changes by other programs
+    QAction* undoSave_ = nullptr;           // "Undo the last save", Ctrl+Z
+    std::string staleSeen_;                 // a change on disk already told about
+    bool writing_ = false;                  // a save or an undo is under way
     QIcon openIcon_; // Dir1's icons for the open folders and their subfolders
     QIcon closedIcon_;
     bool pressOnSelected_ = false;

@@ -17,7 +17,7 @@ inline constexpr const char* kCaption = "Pennarow";
 enum class MessageIcon { Information, Warning, Error };
 
 // The buttons a question can offer.
-enum class Answer { Save, SaveAnyway, Discard, Cancel };
+enum class Answer { Save, SaveAnyway, Discard, Reload, Overwrite, Undo, Cancel };
 
 class MessageSink {
 public:

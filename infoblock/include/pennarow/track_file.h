@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <type_traits>
 
@@ -38,8 +39,11 @@ enum class TrackFileError {
 };
 std::error_code make_error_code(TrackFileError error);
 
-// Opens the file, tests the magic and walks the first 2000 bytes.
-ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath);
+// Opens the file, tests the magic and walks the first 2000 bytes. With `block`, the file's
+// first 4000 bytes (fewer for a shorter file) are read and kept there too, so that a save can
+// tell whether the file changed since.
+ReadResult ReadTrackInfo(const std::filesystem::path& trackFilePath,
+                         std::string* block = nullptr);
 
 // Composes a block from the fields and writes it over the first 4000 bytes of an existing
 // regular file on a disk, through a link when the path is one. NotSupported when the file does
