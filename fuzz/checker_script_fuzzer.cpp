@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The checker script composed from arbitrary folder and file names. The guard stops exactly
-// the names that hold & | < > ^ % or ", in 8-bit and in wide text. For the others, the sh
-// script read back word by word as sh reads it has the same lines and the same words as the
-// script for plain names, and each name is one word that is quoted from its first character
-// to its last and reads back as the name itself; so no name can end a word, a line or a
-// command. The batch lines keep their five lines, the names in their places.
+// The checker script composed from arbitrary folder and file names. The sh script read back
+// word by word as sh reads it has the same lines and the same words as the script for plain
+// names, and each name is one word that is quoted from its first character to its last and
+// reads back as the name itself; so no name can end a word, a line or a command. The batch
+// lines, read as the command interpreter reads them (% first, then ^ and quotes; an unescaped
+// & | < > ( ) would act), keep their five lines with each name in its place exactly as it is,
+// in 8-bit and in wide text.
 
 #include <pennarow/checker_script.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,26 +110,73 @@ void CheckPosixScript(const std::string& folder, const std::string& name, const 
     Require(seen == (wine.empty() ? 2 : 3), "each name stands once");
 }
 
-void CheckWindowsScript(const std::string& drive, const std::string& folder,
-                        const std::string& name) {
-    if ((folder + name + drive.substr(0, 2)).find_first_of("\r\n") != std::string::npos)
-        return; // no Windows file name holds these
-    const std::string script = pennarow::ComposeWindowsScript(drive, folder, name);
-    std::vector<std::string> lines;
+// One batch line as the interpreter reads it: %% is %, and a lone % would expand a variable;
+// then outside double quotes ^ takes the next character as it is and & | < > ( ) would act.
+// Nothing when the line would expand or act on anything.
+template <class Char>
+std::optional<std::basic_string<Char>> ReadBatchLine(const std::basic_string<Char>& line) {
+    std::basic_string<Char> expanded;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == Char('%')) {
+            if (i + 1 >= line.size() || line[i + 1] != Char('%'))
+                return std::nullopt;
+            ++i;
+        }
+        expanded += line[i];
+    }
+    constexpr std::string_view acting = "&|<>()";
+    std::basic_string<Char> read;
+    bool quoted = false;
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+        const Char c = expanded[i];
+        if (c == Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == Char('^')) {
+            if (i + 1 >= expanded.size())
+                return std::nullopt;
+            read += expanded[++i];
+            continue;
+        } else if (!quoted && std::any_of(acting.begin(), acting.end(),
+                                          [c](char a) { return c == static_cast<Char>(a); })) {
+            return std::nullopt;
+        }
+        read += c;
+    }
+    if (quoted)
+        return std::nullopt;
+    return read;
+}
+
+template <class Char>
+void CheckWindowsScript(const std::basic_string<Char>& folder, const std::basic_string<Char>& copy,
+                        const std::basic_string<Char>& name) {
+    const auto text = [](std::string_view ascii) {
+        return std::basic_string<Char>(ascii.begin(), ascii.end());
+    };
+    const std::basic_string<Char> script = pennarow::ComposeWindowsScript<Char>(folder, copy, name);
+    const std::basic_string<Char> eol = text("\r\n");
+    std::vector<std::basic_string<Char>> lines;
     std::size_t from = 0;
-    for (std::size_t at; (at = script.find("\r\n", from)) != std::string::npos; from = at + 2)
+    for (std::size_t at; (at = script.find(eol, from)) != std::basic_string<Char>::npos;
+         from = at + 2)
         lines.push_back(script.substr(from, at - from));
     Require(from == script.size(), "every line ends in CR LF");
     Require(lines.size() == 5, "five lines");
-    Require(lines[0] == drive.substr(0, 2) && lines[1] == "cd\\" && lines[2] == "cd " + folder &&
-                lines[3] == "$$AA$$.exe " + name && lines[4] == "del $$AA$$.exe",
-            "each name in its place");
+    const auto read = [&](std::size_t line) {
+        return ReadBatchLine<Char>(lines[line]).value_or(text("(acts)"));
+    };
+    const std::basic_string<Char> quotedCopy = text("\"") + copy + text("\"");
+    Require(lines[0] == folder.substr(0, 2) && lines[1] == text("cd\\"), "the drive and the root");
+    Require(read(2) == text("cd \"") + folder + text("\""), "the folder, quoted, as it is");
+    Require(read(3) == text("if not errorlevel 1 ") + quotedCopy + text(" ") + name,
+            "the copy and the name exactly as they are");
+    Require(read(4) == text("del ") + quotedCopy, "the copy deleted");
 }
 
-bool HasListedCharacter(std::u32string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char32_t c) {
-        return c < 128 &&
-               std::string_view("&|<>^%\"").find(static_cast<char>(c)) != std::string_view::npos;
+// Windows names never hold these.
+template <class Char> bool WindowsName(const std::basic_string<Char>& text) {
+    return std::none_of(text.begin(), text.end(), [](Char c) {
+        return c == Char('"') || c == Char('\r') || c == Char('\n');
     });
 }
 
@@ -144,28 +193,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string folder = consumeName();
     const std::string name = consumeName();
     const std::string wine = consumeName();
-    const std::string drive = consumeName();
+    const std::string user = consumeName();
 
-    for (const std::string* text : {&folder, &name})
-        Require(pennarow::HasInterpreterCharacter<char>(*text) ==
-                    HasListedCharacter(std::u32string(text->begin(), text->end())),
-                "the guard stops exactly the listed characters");
-    // Wide names: pairs of bytes, so that characters whose low byte is a listed one occur.
-    std::wstring wide;
-    std::u32string same;
-    for (std::size_t i = 0; i + 1 < name.size(); i += 2) {
-        const auto c = static_cast<wchar_t>(static_cast<unsigned char>(name[i]) << 8 |
-                                            static_cast<unsigned char>(name[i + 1]));
-        wide += c;
-        same += static_cast<char32_t>(c);
-    }
-    Require(pennarow::HasInterpreterCharacter<wchar_t>(wide) == HasListedCharacter(same),
-            "the guard stops exactly the listed wide characters");
-
-    if (pennarow::HasInterpreterCharacter<char>(folder) ||
-        pennarow::HasInterpreterCharacter<char>(name))
-        return 0;
     CheckPosixScript(folder, name, wine);
-    CheckWindowsScript(drive, folder, name);
+
+    const std::string windowsFolder = "C:\\" + folder;
+    const std::string copy = "C:\\Users\\" + user + "\\$$AA$$.exe";
+    if (WindowsName(windowsFolder) && WindowsName(copy) && WindowsName(name))
+        CheckWindowsScript(windowsFolder, copy, name);
+    // Wide names: pairs of bytes, so that characters whose low byte is a special one occur.
+    std::wstring wide;
+    for (std::size_t i = 0; i + 1 < name.size(); i += 2)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(name[i]) << 8 |
+                                     static_cast<unsigned char>(name[i + 1]));
+    if (WindowsName(wide))
+        CheckWindowsScript<wchar_t>(L"C:\\Tracks", L"C:\\Copy\\$$AA$$.exe", wide);
     return 0;
 }

@@ -805,6 +805,19 @@ INSTANTIATE_TEST_SUITE_P(
                         return data / "Check.exe";
                     },
                     RefusalReason::OthersCanChange},
+        RefusedCase{"LocalShareAnyoneMayWrite",
+                    [](LaunchTest& test, const fs::path& root, const fs::path&) {
+                        auto& refused = static_cast<RefusedChecker&>(test);
+                        const fs::path data = root / "home" / ".local" / "share" / "pennarow";
+                        fs::create_directories(data);
+                        fs::permissions(data, fs::perms(0777));
+                        refused.MakeStandIn({}, data / "Check.exe");
+                        Own(data / "Check.exe", kOther);
+                        refused.Environment("XDG_DATA_HOME", {});
+                        refused.Environment("HOME", (root / "home").string());
+                        return data / "Check.exe";
+                    },
+                    RefusalReason::OthersOwnIt},
         RefusedCase{"CheckerOthersMayWrite",
                     [](LaunchTest& test, const fs::path&, const fs::path& app) {
                         static_cast<RefusedChecker&>(test).MakeStandIn({}, {}, fs::perms(0757));
