@@ -196,6 +196,7 @@ std::error_code frmEdit::fillDirList(const fs::path& folder) {
     // One reading of the folder gives Dir1 its subfolders and File1, which follows, its tracks.
     FolderContents contents = ListFolderContents(folder);
     listedTracks_.clear();
+    listedFolder_.clear();
     if (contents.error)
         return contents.error;
     const FolderListing& subfolders = contents.subfolders;
@@ -267,7 +268,7 @@ bool frmEdit::setFileListFolder(const fs::path& folder) {
     if (!mayLeaveFileFolder(folder))
         return false;
     std::vector<ListedName> tracks;
-    if (!listedTracks_.empty() && folder == listedFolder_) {
+    if (!listedFolder_.empty() && folder == listedFolder_) {
         tracks = std::move(listedTracks_);
     } else {
         FolderContents contents = ListFolderContents(folder);
@@ -279,6 +280,7 @@ bool frmEdit::setFileListFolder(const fs::path& folder) {
         tracks = std::move(contents.tracks.names);
     }
     listedTracks_.clear();
+    listedFolder_.clear();
     fileFolder_ = folder;
     const QSignalBlocker block(File1);
     const QSignalBlocker blockSelection(File1->selectionModel());
@@ -592,8 +594,8 @@ WindowPlace frmEdit::place() const {
 }
 
 void frmEdit::openPlace(const WindowPlace& place) {
-    std::error_code error;
-    if (place.folder.empty() || !fs::is_directory(place.folder, error))
+    // A place that has gone (or is going) since is passed over without a word.
+    if (place.folder.empty() || ListFolderContents(place.folder).error)
         return;
     if (!setDirPath(place.folder) || place.track.empty())
         return;

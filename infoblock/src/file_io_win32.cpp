@@ -162,8 +162,14 @@ std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {
     HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
+        // Only a drive's root has no "." entry, so only an empty root finds nothing; any other
+        // folder that finds nothing is going or gone.
         const DWORD code = GetLastError();
-        return code == ERROR_FILE_NOT_FOUND ? std::error_code() : detail::LastError();
+        if (code == ERROR_FILE_NOT_FOUND)
+            return path_.relative_path().empty()
+                       ? std::error_code()
+                       : std::error_code(ERROR_PATH_NOT_FOUND, std::system_category());
+        return detail::LastError();
     }
     std::error_code error;
     do {

@@ -235,8 +235,8 @@ private:
     std::filesystem::path fileFolder_; // the folder File1 lists
     // The name of the file in each row of File1, as the file system holds it.
     std::vector<std::filesystem::path> fileNames_;
-    // The tracks of the folder Dir1 was last filled from, listed in the same pass as its
-    // subfolders, until File1 takes them.
+    // The tracks of the folder Dir1 was last filled from (empty when File1 has taken them),
+    // listed in the same pass as its subfolders.
     std::filesystem::path listedFolder_;
     std::vector<ListedName> listedTracks_;
     std::vector<DriveEntry> drives_;   // what Drive1 lists, in its order
