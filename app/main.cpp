@@ -99,6 +99,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &w, [&w] { w.recoverTornWrites(); });
     // Inside the event loop, so that a message it gives stands over the shown window.
     if (!commandLine.paths.empty()) {
+        // Of several, the first: its folder's tracks are then in the file list.
         QTimer::singleShot(0, &w, [&w, path = commandLine.paths.front()] { w.openPath(path); });
     } else if (commandLine.last) {
         QTimer::singleShot(0, &w, [&w, &place] { w.openPlace(place); });

@@ -17,8 +17,9 @@ file(CONFIGURE OUTPUT ${readme} NEWLINE_STYLE CRLF CONTENT [=[
 Pennarow @PROJECT_VERSION@ edits the info block of ZQ3 track files (*.dat).
 
 Put the game's Check.exe into the folder that holds pennarow.exe, then start pennarow.exe.
-Pennarow runs Check.exe on each track it saves, and writes Check2.bat into that folder to
-start it, so the folder must be one you may write to:
+Pennarow runs Check.exe on each track it saves, through a Check2.bat it writes into that
+folder (or into %LOCALAPPDATA%\Pennarow when it cannot), so keep the program in a folder you
+may write to:
 
 - From the zip: the folder you unzipped it into (not one in Program Files).
 - Installed (pennarow-@PROJECT_VERSION@-win64.msi): %LOCALAPPDATA%\Programs\Pennarow. Type that

@@ -104,16 +104,15 @@ CommandLine ParseCommandLine(std::span<const NativeArgument> arguments) {
             }
         }
     }
-    // Counted once the whole line is read, so that a --help after the paths still helps.
-    if (line.paths.size() > 1)
-        return Error(line.table ? "give one folder at most with --table"
-                                : "give one file or folder at most",
-                     2);
+    // Counted once the whole line is read, so that a --help after the paths still helps. Of
+    // several files or folders the window opens the first; the table shows one folder.
+    if (line.table && line.paths.size() > 1)
+        return Error("give one folder at most with --table", 2);
     return line;
 }
 
 std::string HelpText() {
-    return "Usage: pennarow [options] [FILE|FOLDER]\n"
+    return "Usage: pennarow [options] [FILE|FOLDER]...\n"
            "       pennarow --table [FOLDER]\n"
            "Edits the info block of ZQ3 track files.\n"
            "\n"
@@ -127,7 +126,9 @@ std::string HelpText() {
            "                 edit many at a time; without a FOLDER, asks for one.\n"
            "\n"
            "Arguments:\n"
-           "  FILE|FOLDER    A track file to open, or a folder to open the lists on.\n"
+           "  FILE|FOLDER    A track file to open, or a folder to open the lists on. Of\n"
+           "                 several (as \"Open with\" on several tracks gives them), the\n"
+           "                 first is opened; its folder's others are in the file list.\n"
            "\n"
            "Qt's options apply as well, such as -platform NAME and -style NAME.\n";
 }

@@ -24,7 +24,7 @@ enum class StartAction {
 
 struct CommandLine {
     StartAction action = StartAction::Run;
-    std::vector<std::filesystem::path> paths; // the files or folders named, as given
+    std::vector<std::filesystem::path> paths; // as given; the window opens the first
     bool last = false;                        // --last: without a path, the last run's place
     bool table = false;                       // --table: the folder's tracks as one table
     std::string error;                        // for Error: one line, UTF-8

@@ -66,6 +66,8 @@ TEST(CommandLine, PathsAndQtOptions) {
         {{"-"}, {"-"}},
         {{"--", "--help"}, {"--help"}},
         {{"--", "-platform"}, {"-platform"}},
+        // "Open with" on several tracks names them all.
+        {{"a.dat", "-reverse", "Tracks/b.dat", "c.dat"}, {"a.dat", "Tracks/b.dat", "c.dat"}},
     };
     for (const Case& c : cases) {
         const CommandLine line = ParseCommandLine(Arguments(c.arguments));
@@ -94,7 +96,6 @@ TEST(CommandLine, MistakesEndWithTheDocumentedStatus) {
         {{"--bogus"}, 1, "pennarow: unknown option --bogus; see pennarow --help"},
         {{"-x", "Monza.dat"}, 1, "pennarow: unknown option -x; see pennarow --help"},
         {{"-platform"}, 1, "pennarow: the option -platform needs a value; see pennarow --help"},
-        {{"a.dat", "b.dat"}, 2, "pennarow: give one file or folder at most; see pennarow --help"},
         {{"--table", "a", "b"}, 2, "pennarow: give one folder at most with --table; see pennarow --help"},
         // What a terminal would act on never reaches it.
         {{"--\x1b[2Jx"}, 1, "pennarow: unknown option --?[2Jx; see pennarow --help"},

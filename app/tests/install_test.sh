@@ -42,14 +42,14 @@ rc=0
 (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/pennarow") || rc=$?
 [ "$rc" -eq 124 ] || fail "the installed program ended by itself with status $rc"
 
-# The same with a Qt option and a track to open, then with a folder; two paths are refused.
+# The same with a Qt option and a track to open, with a folder, and with two tracks (the window
+# opens the first).
 printf '#ZQ3INFO|Name|Monza|' >"$work/Monza.dat"
-for path in "$work/Monza.dat" "$work"; do
+cp "$work/Monza.dat" "$work/Imola.dat"
+for paths in "$work/Monza.dat" "$work" "$work/Monza.dat $work/Imola.dat"; do
   rc=0
-  (cd / && timeout 3 "$prefix/bin/pennarow" -platform offscreen "$path") || rc=$?
-  [ "$rc" -eq 124 ] || fail "pennarow $path ended by itself with status $rc"
+  # shellcheck disable=SC2086 # the paths hold no blanks: $work is mktemp's
+  (cd / && timeout 3 "$prefix/bin/pennarow" -platform offscreen $paths) || rc=$?
+  [ "$rc" -eq 124 ] || fail "pennarow $paths ended by itself with status $rc"
 done
-rc=0
-QT_QPA_PLATFORM=offscreen "$prefix/bin/pennarow" "$work" "$work" 2>/dev/null || rc=$?
-[ "$rc" -eq 2 ] || fail "two paths gave status $rc, not 2"
 echo "installed layout and start-up: ok"

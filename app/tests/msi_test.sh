@@ -101,8 +101,8 @@ menu=$(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/Pennarow' -
 read_link() { "${PENNAROW_PYTHON:-python3}" "$here/read_shortcut.py" "$1"; }
 window_link=$(read_link "$menu/Pennarow.lnk")
 table_link=$(read_link "$menu/Pennarow table.lnk")
-check "the Start menu's Pennarow starts $installed" \
-    [ "$(sed -n 1p <<<"$window_link")" = "${installed//\"/}" ]
+check "the Start menu's Pennarow starts $installed --last" \
+    [ "$(sed -n 1p <<<"$window_link")" = "${installed//\"/}" ] && [ "$(sed -n 2p <<<"$window_link")" = "--last" ]
 check "the Start menu's Pennarow table starts it with --table" \
     [ "$(sed -n 1p <<<"$table_link")" = "${installed//\"/}" ] && [ "$(sed -n 2p <<<"$table_link")" = "--table" ]
 target=$(unix_path "$(sed -n 1p <<<"$window_link")")
@@ -112,6 +112,13 @@ if [ -f "$target" ]; then
     (cd "$app" && PENNAROW_EXIT_WHEN_SHOWN=1 timeout 120 "$wine" "$target" \
         </dev/null >"$work/run.log" 2>&1)
     check "the shortcut's target runs and shows its window" [ $? -eq 0 ]
+    # What "Open with" on two tracks starts: the window, on the first.
+    mkdir -p "$work/two"
+    cp "$app/README.txt" "$work/two/a.dat"
+    cp "$app/README.txt" "$work/two/b.dat"
+    (cd "$work/two" && PENNAROW_EXIT_WHEN_SHOWN=1 timeout 120 "$wine" "$target" a.dat b.dat \
+        </dev/null >"$work/run.log" 2>&1)
+    check "given two files, it shows its window" [ $? -eq 0 ]
 fi
 
 # A newer version goes over it in place: one entry, the new version, the files still there.

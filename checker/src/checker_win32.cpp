@@ -8,6 +8,7 @@
 
 #include "pennarow/checker.h"
 #include "pennarow/checker_script.h"
+#include <pennarow/long_paths.h>
 #include <pennarow/paths.h>
 #include <pennarow/unique_handle.h>
 
@@ -62,18 +63,27 @@ bool Spellable(std::wstring_view text) {
 }
 
 // A path the script can name: as it is, or with the parts the console code page cannot spell
-// replaced by their 8.3 names.
+// replaced by their 8.3 names. cmd.exe cannot enter a folder whose path reaches MAX_PATH
+// characters, so a path that long is named by its short path, when that stays below.
 std::optional<std::wstring> ScriptPath(const std::wstring& path) {
-    if (Spellable(path))
+    const bool tooLong = path.size() >= MAX_PATH - 1;
+    if (Spellable(path) && !tooLong)
         return path;
-    const DWORD size = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+    const std::wstring system = SystemPath(path).native();
+    const DWORD size = ::GetShortPathNameW(system.c_str(), nullptr, 0);
     if (size == 0)
         return std::nullopt;
     std::wstring shortPath(size, L'\0');
-    const DWORD length = ::GetShortPathNameW(path.c_str(), shortPath.data(), size);
+    const DWORD length = ::GetShortPathNameW(system.c_str(), shortPath.data(), size);
     if (length == 0 || length >= size)
         return std::nullopt;
     shortPath.resize(length);
+    shortPath = WithoutLongPrefix(shortPath).native();
+    if (tooLong) {
+        if (shortPath.size() >= MAX_PATH - 1 || !Spellable(shortPath))
+            return std::nullopt;
+        return shortPath;
+    }
     return SpellablePath<wchar_t>(path, shortPath, Spellable);
 }
 

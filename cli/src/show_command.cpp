@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "batch_pool.h"
 #include "commands.h"
 #include "platform.h"
 #include "report.h"
 #include "track_walk.h"
 
+#include <pennarow/batch_pool.h>
 #include <pennarow/track_reader.h>
 
 namespace pennarow::cli {

@@ -19,6 +19,8 @@
 #ifdef _WIN32
 #include "platform.h"
 
+#include <pennarow/long_paths.h>
+
 #include <windows.h>
 #endif
 
@@ -467,6 +469,25 @@ TEST(Wildcards, MatchNamesLetterCaseAsideLeavingHiddenOnesOut) {
     EXPECT_EQ(show.status, 1);
     EXPECT_NE(show.out.find("Tracks\\X.Dat,"), std::string::npos) << show.out;
     EXPECT_EQ(Cli({"show", root + "*.none"}).out, "");
+}
+
+// The C runtime's listing stops at 260 characters; a walk past them must not skip in silence.
+TEST(Show, RecursiveWalkReachesPastTheOldPathLimit) {
+    Pack pack;
+    fs::path folder = pack.root / "sub";
+    while (folder.native().size() < 300) {
+        folder /= L"a folder with a long name to pass the limit";
+        ASSERT_TRUE(::CreateDirectoryW(SystemPath(folder).c_str(), nullptr));
+    }
+    const fs::path made = pack.folder.Write("deep.dat", TrackBytes(Second()));
+    ASSERT_TRUE(::MoveFileW(made.c_str(), SystemPath(folder / L"deep.dat").c_str()));
+    const CliRun run = Cli({"show", "--csv", "-r", pack.Path("sub")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(Utf8(folder / L"deep.dat") + ",Caf\xC3\xA9 Ring,"), std::string::npos)
+        << run.out;
+    const CliRun set = Cli({"set", "--field", "Year=2001", Utf8(folder / L"deep.dat")});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(ReadTrackInfo(folder / L"deep.dat").info.Year, "2001");
 }
 
 TEST(Usage, SlashQuestionMarkIsHelp) {

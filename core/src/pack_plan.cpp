@@ -36,11 +36,11 @@ PackFilePlan PlanPackFile(const TrackInfo& current, const std::vector<FieldChang
     return result;
 }
 
-std::string PackSaveSummary(const std::vector<PackFileOutcome>& outcomes) {
+std::string PackSaveSummary(const std::vector<PackFileOutcome>& outcomes, std::string_view done) {
     std::size_t counts[3] = {0, 0, 0};
     for (const PackFileOutcome& outcome : outcomes)
         ++counts[static_cast<std::size_t>(outcome.result)];
-    static constexpr const char* kWords[3] = {" saved", " unchanged", " refused"};
+    const std::string_view words[3] = {done, "unchanged", "refused"};
     std::string text;
     for (std::size_t i = 0; i < 3; ++i) {
         if (counts[i] == 0)
@@ -48,7 +48,8 @@ std::string PackSaveSummary(const std::vector<PackFileOutcome>& outcomes) {
         if (!text.empty())
             text += ", ";
         text += std::to_string(counts[i]);
-        text += kWords[i];
+        text += ' ';
+        text += words[i];
     }
     if (text.empty())
         return "Nothing to save";

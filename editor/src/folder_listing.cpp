@@ -3,6 +3,7 @@
 
 #include "native_names.h"
 
+#include <pennarow/folder_entries.h>
 #include <pennarow/folder_walk.h>
 #include <pennarow/track_reader.h>
 
@@ -21,22 +22,20 @@ void SortByShownName(std::vector<ListedName>& names) {
     });
 }
 
+// Hidden and system entries are left out, as Explorer leaves them out unless asked (only
+// Windows marks entries so: on Linux a dot-folder, where a Wine prefix lives, stays listed).
 template <class Keep> FolderListing ListFolder(const fs::path& folder, Keep keep) {
     FolderListing listing;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code typeError;
-        if (keep(*it, typeError) && !typeError) {
-            fs::path name = it->path().filename();
-            QString shown = DisplayName(name);
-            listing.names.push_back({std::move(name), std::move(shown)});
-        }
-    }
-    if (error) {
-        listing.error = error;
-        listing.names.clear();
+    ListedEntries entries = ListEntries(folder);
+    if (entries.error) {
+        listing.error = entries.error;
         return listing;
+    }
+    for (ListedEntry& entry : entries.entries) {
+        if (entry.status.error || entry.status.hidden || !keep(entry))
+            continue;
+        QString shown = DisplayName(entry.name);
+        listing.names.push_back({std::move(entry.name), std::move(shown)});
     }
     SortByShownName(listing.names);
     return listing;
@@ -60,17 +59,40 @@ bool IsTrackFileName(const fs::path& name) {
 }
 
 FolderListing ListSubfolders(const fs::path& folder) {
-    return ListFolder(folder, [](const fs::directory_entry& entry, std::error_code& error) {
-        return entry.is_directory(error);
+    return ListFolder(folder, [](const ListedEntry& entry) {
+        return entry.status.kind == PathKind::Folder;
     });
 }
 
 FolderListing ListTrackFiles(const fs::path& folder) {
-    return ListFolder(folder, [](const fs::directory_entry& entry, std::error_code& error) {
-        return IsTrackFileName(entry.path().filename()) && entry.is_regular_file(error);
+    return ListFolder(folder, [](const ListedEntry& entry) {
+        return entry.status.kind == PathKind::File && IsTrackFileName(entry.name);
     });
 }
 
+#ifdef _WIN32
+// Windows marks hidden and system entries, and long paths need the wide calls: its listing
+// gives both.
+FolderContents ListFolderContents(const fs::path& folder) {
+    FolderContents contents;
+    ListedEntries entries = ListEntries(folder);
+    contents.error = entries.error;
+    for (ListedEntry& entry : entries.entries) {
+        if (entry.status.error || entry.status.hidden)
+            continue;
+        const bool track = entry.status.kind == PathKind::File && IsTrackFileName(entry.name);
+        if (entry.status.kind != PathKind::Folder && !track)
+            continue;
+        QString shown = DisplayName(entry.name);
+        (track ? contents.tracks : contents.subfolders)
+            .names.push_back({std::move(entry.name), std::move(shown)});
+    }
+    SortByShownName(contents.subfolders.names);
+    SortByShownName(contents.tracks.names);
+    return contents;
+}
+#else
+// The entries' types come with the listing; only a link is looked at.
 FolderContents ListFolderContents(const fs::path& folder) {
     FolderContents contents;
     std::vector<FolderEntry> entries;
@@ -80,10 +102,8 @@ FolderContents ListFolderContents(const fs::path& folder) {
     if (contents.error)
         return contents;
     for (FolderEntry& entry : entries) {
-        EntryKind kind = entry.kind;
         // A link counts as what it leads to, as the lists have always shown it.
-        if (kind == EntryKind::Link)
-            kind = open.KindBehind(entry);
+        const EntryKind kind = entry.kind == EntryKind::Link ? open.KindBehind(entry) : entry.kind;
         const bool track = kind == EntryKind::File && IsTrackName(entry.name);
         if (kind != EntryKind::Folder && !track)
             continue;
@@ -96,6 +116,7 @@ FolderContents ListFolderContents(const fs::path& folder) {
     SortByShownName(contents.tracks.names);
     return contents;
 }
+#endif
 
 std::vector<fs::path> FolderChain(const fs::path& folder) {
     std::vector<fs::path> chain;

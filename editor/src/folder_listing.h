@@ -24,10 +24,12 @@ struct FolderListing {
 // Names matching "*.dat" in any letter case.
 bool IsTrackFileName(const std::filesystem::path& name);
 
-// The folder's subfolders (links to folders included).
+// The folder's subfolders (links to folders included; on Windows not the hidden or system
+// ones, as Explorer shows a folder).
 FolderListing ListSubfolders(const std::filesystem::path& folder);
 
-// The folder's files whose names match "*.dat" (links to files included).
+// The folder's files whose names match "*.dat" (links to files included; on Windows not the
+// hidden or system ones).
 FolderListing ListTrackFiles(const std::filesystem::path& folder);
 
 // Both from one reading of the folder, each entry's type as the listing gives it (a link is

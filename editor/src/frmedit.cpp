@@ -509,8 +509,9 @@ bool frmEdit::targetIsShownTrack(const fs::path& trackFilePath) {
         message(MessageIcon::Information, NoInfoBlockText(DisplayName(trackFilePath)));
         return false;
     case ReadOutcome::ReadFailed:
+        // What failed, for the user, is the save (another program may hold the file).
         message(MessageIcon::Error,
-                ReadFailedText(DisplayName(trackFilePath), ReasonText(read.error)));
+                WriteFailedText(DisplayName(trackFilePath), ReasonText(read.error)));
         return false;
     }
     return false;

@@ -7,6 +7,8 @@
 #include "messages.h"
 #include "native_names.h"
 
+#include <pennarow/folder_entries.h>
+#include <pennarow/long_paths.h>
 #include <pennarow/paths.h>
 
 #include <QByteArray>
@@ -54,13 +56,18 @@ OpenTarget ResolveOpenTarget(const fs::path& path) {
         target.error = std::make_error_code(std::errc::no_such_file_or_directory);
         return target;
     }
-    const fs::path absolute = fs::absolute(path, target.error);
+    // The lists show folders as people read them: "\\?\C:\Tracks" opens as C:\Tracks (its
+    // files are still reached at any length).
+    const fs::path absolute = fs::absolute(WithoutLongPrefix(path), target.error);
     if (target.error)
         return target;
-    const fs::file_status status = fs::status(absolute, target.error);
+    const PathStatus status = StatusOf(absolute);
+    target.error = status.kind == PathKind::Missing && !status.error
+                       ? std::make_error_code(std::errc::no_such_file_or_directory)
+                       : status.error;
     if (target.error)
         return target;
-    if (fs::is_directory(status)) {
+    if (status.kind == PathKind::Folder) {
         target.folder = CleanFolder(absolute, target.error);
         target.kind = target.error ? TargetKind::Unreadable : TargetKind::Folder;
         return target;

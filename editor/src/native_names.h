@@ -25,7 +25,8 @@ std::filesystem::path PathFromData(const QVariant& data);
 // The folder of the running program's executable, without a trailing separator.
 std::filesystem::path ProgramFolder();
 
-// The system's words for an error.
+// The system's words for an error: on Windows always Windows' own (FormatMessageW), also for
+// an error the C library reported.
 QString ReasonText(const std::error_code& error);
 
 } // namespace pennarow

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pack_loader.h"
 
+#include <pennarow/batch_pool.h>
 #include <pennarow/folder_walk.h>
 #include <pennarow/format.h>
 
@@ -66,10 +67,42 @@ void PackLoader::cancel() {
 }
 
 void PackLoader::Work(Shared& shared, fs::path folder, bool recursive) {
-    std::vector<fs::path> files;
-    std::vector<PackTrack> failedFolders;
+    // The files are read as `show -r` reads them: a batch at a time by a few threads, each
+    // file relative to its open folder, so that nothing but a regular file is opened and no
+    // folder stays open long after its files. The rows keep the walk's order.
+    constexpr std::size_t kBatch = 256;
+    BatchPool pool(BatchPool::DefaultThreads());
+    std::vector<TrackReader> readers(pool.threads());
+    std::vector<WalkedFile> files;
+    std::vector<PackTrack> batch;
+    std::vector<std::size_t> places; // where each of `files` goes in `batch`
+    const auto readBatch = [&] {
+        pool.Run(files.size(), [&](std::size_t i, unsigned worker) {
+            const ReadResult& read = files[i].Read(readers[worker]);
+            PackTrack& track = batch[places[i]];
+            track.file = Relative(files[i].path, folder);
+            track.outcome = read.outcome;
+            if (read.outcome == ReadOutcome::Supported)
+                track.fields = PackedFields(read.info);
+            else
+                track.reason = Reason(read);
+        });
+        shared.read += files.size();
+        files.clear();
+        places.clear();
+        const std::lock_guard lock(shared.mutex);
+        for (PackTrack& track : batch)
+            shared.pending.push_back(std::move(track));
+        batch.clear();
+    };
     WalkCallbacks callbacks;
-    callbacks.file = [&files](const fs::path& file) { files.push_back(file); };
+    callbacks.track = [&](WalkedFile&& file) {
+        places.push_back(batch.size());
+        batch.emplace_back();
+        files.push_back(std::move(file));
+        if (files.size() == kBatch)
+            readBatch();
+    };
     callbacks.folderFailed = [&](const fs::path& failed, const std::error_code& error) {
         if (failed == folder) {
             shared.error = error;
@@ -78,41 +111,16 @@ void PackLoader::Work(Shared& shared, fs::path folder, bool recursive) {
         PackTrack track;
         track.file = Relative(failed, folder);
         track.reason = "cannot be listed: " + ReasonText(error).toStdString();
-        failedFolders.push_back(std::move(track));
-    };
-    callbacks.stop = [&shared] { return shared.stop.load(); };
-    WalkTrackFolder(folder, recursive, callbacks);
-    {
-        const std::lock_guard lock(shared.mutex);
-        shared.pending = std::move(failedFolders);
-    }
-    shared.total = files.size();
-
-    constexpr std::size_t kBatch = 256;
-    std::vector<PackTrack> batch;
-    const auto handOver = [&] {
-        const std::lock_guard lock(shared.mutex);
-        for (PackTrack& track : batch)
-            shared.pending.push_back(std::move(track));
-        batch.clear();
-    };
-    for (const fs::path& file : files) {
-        if (shared.stop)
-            break;
-        ReadResult read = ReadTrackInfo(file);
-        PackTrack track;
-        track.file = Relative(file, folder);
-        track.outcome = read.outcome;
-        if (read.outcome == ReadOutcome::Supported)
-            track.fields = PackedFields(read.info);
-        else
-            track.reason = Reason(read);
         batch.push_back(std::move(track));
-        ++shared.read;
-        if (batch.size() == kBatch)
-            handOver();
-    }
-    handOver();
+    };
+    callbacks.stop = [&shared] {
+        if (shared.stop)
+            shared.cut = true;
+        return shared.cut.load();
+    };
+    WalkTrackFolder(folder, recursive, callbacks);
+    if (!shared.cut)
+        readBatch();
     shared.done = true;
 }
 
@@ -127,10 +135,10 @@ void PackLoader::poll() {
     }
     if (!tracks.empty())
         emit tracksRead(tracks);
-    emit progress(shared_->read, shared_->total);
+    emit progress(shared_->read);
     if (!done)
         return;
-    const bool cancelled = shared_->stop;
+    const bool cancelled = shared_->cut;
     const std::error_code error = shared_->error;
     thread_.join();
     timer_.stop();

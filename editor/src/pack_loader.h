@@ -2,8 +2,8 @@
 #pragma once
 
 // Reads every track file of a folder on a thread of its own, so that the window stays usable:
-// first the walk (the names, as `pennarow-cli show -r` finds them), then each file's info
-// block. The tracks read so far are handed over on the window's thread in batches.
+// the walk of `pennarow-cli show -r`, each file read as it is found. The tracks read so far are
+// handed over on the window's thread in batches.
 
 #include "pack_model.h"
 
@@ -39,8 +39,8 @@ public:
 signals:
     // Tracks read since the last batch, in the walk's order.
     void tracksRead(std::vector<PackTrack>& tracks);
-    // `read` of `total` files; total is 0 while the walk is still finding them.
-    void progress(std::size_t read, std::size_t total);
+    // How many files have been read so far.
+    void progress(std::size_t read);
     // The load ended: every file read, cancelled, or `error` when the folder itself could not
     // be listed.
     void finished(bool cancelled, std::error_code error);
@@ -49,8 +49,8 @@ private:
     struct Shared {
         std::atomic<bool> stop{false};
         std::atomic<bool> done{false};
+        std::atomic<bool> cut{false}; // the stop came before every file was read
         std::atomic<std::size_t> read{0};
-        std::atomic<std::size_t> total{0};
         std::mutex mutex;
         std::vector<PackTrack> pending;
         std::error_code error;

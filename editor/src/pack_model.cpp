@@ -481,6 +481,12 @@ void PackModel::setSaved(std::size_t track, const TrackInfo& info) {
         emit editedChanged(edited());
 }
 
+void PackModel::setFields(std::size_t track, const TrackInfo& info) {
+    tracks_[track].fields = PackedFields(info);
+    if (const int row = position_[track]; row >= 0)
+        emit dataChanged(index(row, 0), index(row, kColumns - 1));
+}
+
 // ---- Loading, sorting, filtering -----------------------------------------------------------
 
 void PackModel::clear() {

@@ -115,6 +115,8 @@ public:
     std::vector<FieldChange> changes(std::size_t track) const;
     // The track as it should now be on disk: its fields become `info`, its edits go.
     void setSaved(std::size_t track, const TrackInfo& info);
+    // The file holds `info` now (an undone save); the track's edits stay.
+    void setFields(std::size_t track, const TrackInfo& info);
     // The shown fields of a track: edits as typed (in the code page, "?" for what it lacks).
     TrackInfo shownInfo(std::size_t track) const;
 

@@ -19,6 +19,7 @@
 #include <pennarow/codepage.h>
 #include <pennarow/format.h>
 #include <pennarow/info_block.h>
+#include <pennarow/journal.h>
 #include <pennarow/pack_plan.h>
 #include <pennarow/paths.h>
 #include <pennarow/track_file.h>
@@ -38,13 +39,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
+#include <map>
 
 namespace pennarow {
 
@@ -140,7 +142,11 @@ void PackWindow::init() {
     createControls();
     connectControls();
     showCounts();
-    resize(1100, 640);
+    // Wide enough for most columns, but never wider or taller than the screen.
+    QSize size(1100, 640);
+    if (const QScreen* shownOn = screen())
+        size = size.boundedTo(shownOn->availableGeometry().size() * 9 / 10);
+    resize(size);
     tblTracks->setFocus();
 }
 
@@ -248,8 +254,15 @@ void PackWindow::createControls() {
     filterTimer_->setInterval(kFilterDelayMs);
 
     QUndoStack* undo = model_->undoStack();
-    QAction* undoAction = undo->createUndoAction(this, QStringLiteral("Undo"));
+    // Ctrl+Z undoes edits, and once there are none to undo, the last save.
+    auto* undoAction = new QAction(QStringLiteral("Undo"), this);
     undoAction->setShortcuts(QKeySequence::Undo);
+    connect(undoAction, &QAction::triggered, this, [this, undo] {
+        if (undo->canUndo())
+            undo->undo();
+        else
+            undoLastSave();
+    });
     QAction* redoAction = undo->createRedoAction(this, QStringLiteral("Redo"));
     redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
                               QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -318,7 +331,7 @@ bool PackWindow::loading() const {
 
 void PackWindow::startLoad() {
     model_->clear();
-    loadNote_.clear();
+    loadNote_ = QStringLiteral("reading\u2026");
     prgLoad->setRange(0, 0);
     prgLoad->show();
     cmdCancel->show();
@@ -350,11 +363,11 @@ void PackWindow::loader_TracksRead(std::vector<PackTrack>& tracks) {
         tblTracks->setCurrentIndex(model_->index(0, 0));
 }
 
-void PackWindow::loader_Progress(std::size_t read, std::size_t total) {
-    if (total == 0)
-        return;
-    prgLoad->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
-    prgLoad->setValue(static_cast<int>(std::min<std::size_t>(read, INT_MAX)));
+void PackWindow::loader_Progress(std::size_t read) {
+    // How many files the walk will find is not known ahead: the bar only shows it is busy.
+    prgLoad->setFormat(QStringLiteral("%1 files read").arg(read));
+    prgLoad->setTextVisible(true);
+    prgLoad->setAccessibleDescription(prgLoad->format());
 }
 
 void PackWindow::loader_Finished(bool cancelled, std::error_code error) {
@@ -363,6 +376,7 @@ void PackWindow::loader_Finished(bool cancelled, std::error_code error) {
     cmdSave->setEnabled(true);
     if (model_->sortColumn() >= 0)
         model_->sort(model_->sortColumn(), model_->sortOrder());
+    loadNote_.clear();
     if (error) {
         loadNote_ = QStringLiteral("the folder cannot be listed");
         message(MessageIcon::Error, FolderUnreadableText(DisplayName(folder_), ReasonText(error)));
@@ -647,6 +661,8 @@ bool PackWindow::save() {
     options.command = "Save in the table of " + DisplayName(folder_).toStdString();
     options.journalFolder = journalFolder_;
     const BatchResult result = WriteBatch(batch, planner, options);
+    if (result.entry != 0)
+        lastSave_ = result.entry;
     if (result.outcome == BatchOutcome::JournalFailed) {
         message(MessageIcon::Error,
                 QStringLiteral("Nothing was saved: the record that lets a save be undone "
@@ -683,6 +699,86 @@ bool PackWindow::save() {
         summary += QLatin1Char(' ') + text + QLatin1Char('.');
     message(refused ? MessageIcon::Warning : MessageIcon::Information, summary);
     return !model_->edited();
+}
+
+bool PackWindow::undoLastSave() {
+    if (loading())
+        return false;
+    std::vector<JournalEntry> entries;
+    std::error_code error;
+    if (lastSave_ != 0) {
+        Journal::OpenResult opened =
+            Journal::Open(journalFolder_.empty() ? DefaultJournalFolder() : journalFolder_);
+        error = opened.error ? opened.error : opened.journal.Read(entries);
+    }
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [this](const JournalEntry& e) { return e.number == lastSave_; });
+    if (entry == entries.end()) {
+        message(MessageIcon::Information,
+                error ? QStringLiteral("Nothing was undone: the journal cannot be read.\n\n%1")
+                            .arg(ReasonText(error))
+                      : QStringLiteral("This table has no save to undo."));
+        return false;
+    }
+    const auto written = static_cast<std::size_t>(std::count_if(
+        entry->tracks.begin(), entry->tracks.end(), [](const JournalTrack& t) { return t.written; }));
+    if (sink_->ask(this, MessageIcon::Warning,
+                   QStringLiteral("Undo the last save of this table? Its %1 track files go back "
+                                  "to what they held before it; one changed since is left as "
+                                  "it is.")
+                       .arg(written),
+                   {Answer::Undo, Answer::Cancel}) != Answer::Undo)
+        return false;
+
+    const WaitCursor wait(*this);
+    BatchOptions options;
+    options.command = "Undo the last save in the table of " + DisplayName(folder_).toStdString();
+    options.journalFolder = journalFolder_;
+    const BatchResult undone = UndoEntry(*entry, options);
+    if (undone.outcome == BatchOutcome::JournalFailed) {
+        message(MessageIcon::Error,
+                QStringLiteral("Nothing was undone: the record that lets a save be undone "
+                               "cannot be written.\n\n%1")
+                    .arg(ReasonText(undone.journalError)));
+        return false;
+    }
+    // The rows of the undone files show what the files hold again; their edits stay.
+    std::map<fs::path::string_type, std::size_t> rows;
+    for (std::size_t track = 0; track < model_->trackCount(); ++track)
+        rows.emplace(model_->track(track).file.native(), track);
+    std::vector<PackFileOutcome> outcomes;
+    for (std::size_t i = 0; i < undone.tracks.size() && i < entry->tracks.size(); ++i) {
+        const fs::path& file = entry->tracks[i].file;
+        fs::path relative = file.lexically_relative(fs::absolute(folder_, error));
+        const QString shown = DisplayName(relative.empty() ? file : relative);
+        const TrackReport& report = undone.tracks[i];
+        switch (report.outcome) {
+        case TrackOutcome::Written:
+            outcomes.push_back({shown.toStdString(), PackFileResult::Saved, {}});
+            break;
+        case TrackOutcome::Left:
+            outcomes.push_back({shown.toStdString(), PackFileResult::Unchanged, {}});
+            continue;
+        default:
+            outcomes.push_back({shown.toStdString(), PackFileResult::Refused,
+                                report.outcome == TrackOutcome::Refused
+                                    ? report.reason
+                                    : DescribeTrackOutcome(report)});
+            continue;
+        }
+        if (const auto row = rows.find(relative.native()); row != rows.end()) {
+            if (const ReadResult read = ReadTrackInfo(file); read.outcome == ReadOutcome::Supported)
+                model_->setFields(row->second, read.info);
+        }
+    }
+    lastSave_ = 0;
+    const std::string summary = PackSaveSummary(outcomes, "undone");
+    const bool refused = std::any_of(outcomes.begin(), outcomes.end(), [](const auto& o) {
+        return o.result == PackFileResult::Refused;
+    });
+    message(refused ? MessageIcon::Warning : MessageIcon::Information,
+            QString::fromStdString(summary) + QLatin1Char('.'));
+    return !refused;
 }
 
 // ---- Export --------------------------------------------------------------------------------

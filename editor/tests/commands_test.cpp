@@ -157,7 +157,8 @@ const std::vector<RefusalCase>& RefusalCases() {
              WriteBytes(f.tracks / "Monza.dat", "overwritten by another tool");
          },
          "no longer begins with a track info block"},
-        {[](WindowFixture& f) { fs::remove(f.tracks / "Monza.dat"); }, "could not read"},
+        // What failed, for the user, is the save.
+        {[](WindowFixture& f) { fs::remove(f.tracks / "Monza.dat"); }, "could not save"},
     };
     return cases;
 }

@@ -111,11 +111,16 @@ void OpenTest::openPathOpensFilesAndFolders_data() {
         << "tracks" << QByteArray("Notes.dat") << NotSupportedText() << true;
     QTest::newRow("not named .dat") << "tracks/Monza copy.txt"
                                     << "tracks" << QByteArray() << QStringLiteral("*.dat") << false;
-    QTest::newRow("missing") << "tracks/Gone.dat" << QString() << QByteArray()
-                             << QStringLiteral("No such file") << false;
+#ifdef _WIN32
+    // Windows' own words for it (the Windows tests compare them with FormatMessageW's).
+    const QString missing = ReasonText(std::make_error_code(std::errc::no_such_file_or_directory));
+#else
+    const QString missing = QStringLiteral("No such file");
+#endif
+    QTest::newRow("missing") << "tracks/Gone.dat" << QString() << QByteArray() << missing << false;
     QTest::newRow("below a file") << "tracks/Monza.dat/x" << QString() << QByteArray()
 #ifdef _WIN32
-                                  << QStringLiteral("No such file") << false;
+                                  << missing << false;
 #else
                                   << QStringLiteral("Not a directory") << false;
 #endif

@@ -122,13 +122,9 @@ private slots:
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.table());
         QVERIFY(table != nullptr && table->tableInterface() != nullptr);
         QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Tracks"));
-        QAccessibleTableCellInterface* cell =
-            table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->tableCellInterface();
-        QVERIFY(cell != nullptr);
         QCOMPARE(table->tableInterface()->cellAt(f.rowOf("a.dat"), kName)->text(QAccessible::Name),
                  QStringLiteral("a"));
-        QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name),
-                 QStringLiteral("Track Name"));
+        QCOMPARE(table->tableInterface()->columnDescription(kName), QStringLiteral("Track Name"));
         // A header click sorts.
         QHeaderView* header = f.table()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -152,6 +148,25 @@ private slots:
         doubleClick(1, 0);
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.front().front().value<fs::path>(), f.tracks / "c.dat");
+    }
+
+    void cancelKeepsWhatWasReadAndSaysSo() {
+        PackFixture f;
+        const std::string bytes = TrackBytes(Named("x"), 10);
+        for (int i = 0; i < 3000; ++i)
+            WriteBytes(f.tracks / ("many" + std::to_string(i) + ".dat"), bytes);
+        PackWindow& pack = f.openPack();
+        QSignalSpy loaded(&pack, &PackWindow::loaded);
+        pack.openFolder(f.tracks);
+        QVERIFY(pack.loading());
+        QTest::mouseClick(pack.findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!pack.loading());
+        // Whether the stop came in time or not, the count says what the table holds.
+        const QString count = pack.findChild<QLabel*>(QStringLiteral("lblCount"))->text();
+        const bool cut = f.model().trackCount() < 3005;
+        QCOMPARE(count.endsWith(QStringLiteral("(reading was cancelled)")), cut);
+        QVERIFY(count.startsWith(QString::number(f.model().trackCount()) + QStringLiteral(" tracks")));
     }
 
     void subfoldersAreATogglePromptingForUnsavedEdits() {
@@ -212,12 +227,16 @@ private slots:
         QVERIFY(!journal.journal.Read(entries));
         QCOMPARE(entries.size(), std::size_t(1));
         QCOMPARE(entries.front().tracks.size(), std::size_t(3));
-        QVERIFY(!UndoEntry(entries.front(), [&] {
-                     BatchOptions options;
-                     options.journalFolder = f.app / "journal";
-                     return options;
-                 }()).tracks.empty());
-        QCOMPARE(ReadBytes(f.tracks / "d.dat"), TrackBytes(Named("d")));
+        // With no edit left to undo, Ctrl+Z undoes that save, every track of it.
+        f.sink.answers = {Answer::Undo};
+        QTest::keyClick(f.table(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.sink.asked.size(), std::size_t(1));
+        for (const char* name : {"a", "b", "d"})
+            QCOMPARE(ReadBytes(f.tracks / (std::string(name) + ".dat")), TrackBytes(Named(name)));
+        QCOMPARE(f.model().index(f.rowOf("a.dat"), kAuthor).data().toString(),
+                 QStringLiteral("Track Builder"));
+        QCOMPARE(f.lastMessage(), QStringLiteral("3 undone."));
+        QVERIFY(!f.model().edited());
     }
 
     void pasteCopyAndRevertByKeyboard() {

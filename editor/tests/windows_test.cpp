@@ -4,7 +4,10 @@
 
 #include "window_fixture.h"
 
+#include <pennarow/long_paths.h>
+
 #include <QComboBox>
+#include <QListWidget>
 
 #include <windows.h>
 
@@ -51,6 +54,24 @@ std::wstring DriveFolderVariable(const fs::path& folder) {
     return L"=" + folder.root_name().native();
 }
 
+// The texts of a list, top to bottom.
+QStringList Items(const QListWidget* list) {
+    QStringList items;
+    for (int row = 0; row < list->count(); ++row)
+        items << list->item(row)->text().trimmed(); // Dir1 indents by depth
+    return items;
+}
+
+QString WindowsReason(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString reason = QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed();
+    ::LocalFree(text);
+    return reason;
+}
+
 // The drive that Wine's test runner maps to a folder of its own, for a program in a drive root.
 const fs::path kSpareDrive = L"Y:\\";
 
@@ -66,6 +87,10 @@ private slots:
     void wideNameOpensSavesAndReachesTheChecker_data();
     void wideNameOpensSavesAndReachesTheChecker();
     void programInADriveRootWritesItsScriptThere();
+    void hiddenAndSystemEntriesAreLeftOut();
+    void reasonsAreWindowsOwnWords();
+    void longPathOpensSavesAndReachesTheChecker_data();
+    void longPathOpensSavesAndReachesTheChecker();
 };
 
 void WindowsTest::drivesAreLettersWithTheirLabels() {
@@ -215,6 +240,81 @@ void WindowsTest::programInADriveRootWritesItsScriptThere() {
     fs::remove(script, ignored);
     fs::remove(kSpareDrive / "Check.exe", ignored);
     fs::remove(current, ignored);
+}
+
+// As Explorer shows a folder: no hidden or system folders ($Recycle.Bin, System Volume
+// Information on a real C:) and no hidden tracks.
+void WindowsTest::hiddenAndSystemEntriesAreLeftOut() {
+    WindowFixture f;
+    f.writeTrack("Monza.dat", MonzaInfo());
+    const fs::path hidden = f.writeTrack("Hidden.dat", MonzaInfo());
+    fs::create_directories(f.tracks / "$Recycle.Bin");
+    fs::create_directories(f.tracks / "Pack");
+    QVERIFY(::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    QVERIFY(::SetFileAttributesW((f.tracks / "$Recycle.Bin").c_str(),
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    f.open();
+    QCOMPARE(f.fileList(), QStringList{"Monza.dat"});
+    const QStringList folders = Items(f.control<QListWidget>("Dir1"));
+    QVERIFY2(folders.contains(QStringLiteral("Pack")), qPrintable(folders.join(u'|')));
+    QVERIFY2(!folders.contains(QStringLiteral("$Recycle.Bin")), qPrintable(folders.join(u'|')));
+}
+
+// Windows' own words, never the C library's ("No such file or directory").
+void WindowsTest::reasonsAreWindowsOwnWords() {
+    WindowFixture f;
+    frmEdit& w = f.open();
+    QVERIFY(!w.openPath(f.tracks / "gone" / "Monza.dat"));
+    QVERIFY2(f.lastMessage().endsWith(WindowsReason(ERROR_FILE_NOT_FOUND)),
+             qPrintable(f.lastMessage()));
+    QCOMPARE(ReasonText(std::make_error_code(std::errc::permission_denied)),
+             WindowsReason(ERROR_ACCESS_DENIED));
+    QCOMPARE(ReasonText(std::error_code(ERROR_SHARING_VIOLATION, std::system_category())),
+             WindowsReason(ERROR_SHARING_VIOLATION));
+}
+
+void WindowsTest::longPathOpensSavesAndReachesTheChecker_data() {
+    QTest::addColumn<bool>("prefixed"); // given with the long prefix
+    QTest::newRow("past 260 characters") << false;
+    QTest::newRow("past 260 characters, with the long prefix") << true;
+}
+
+// Past the old limit of 260 characters the C runtime's calls fail; the window's must not:
+// given on the command line, listed, read, saved and handed to the checker.
+void WindowsTest::longPathOpensSavesAndReachesTheChecker() {
+    QFETCH(bool, prefixed);
+    WindowFixture f;
+    fs::path folder = f.tracks;
+    while (folder.native().size() < 300) {
+        folder /= L"a folder with a long name to pass the limit";
+        QVERIFY(::CreateDirectoryW(SystemPath(folder).c_str(), nullptr));
+    }
+    const fs::path file = folder / L"Monza.dat";
+    const fs::path made = f.writeTrack("Monza.dat", MonzaInfo());
+    QVERIFY(::MoveFileW(made.c_str(), SystemPath(file).c_str()));
+    QVERIFY(file.native().size() > 310);
+
+    frmEdit& w = f.open(Checker::Real);
+    QVERIFY2(w.openPath(prefixed ? fs::path(L"\\\\?\\" + file.native()) : file),
+             qPrintable(f.lastMessage()));
+    QCOMPARE(f.fileList(), QStringList{"Monza.dat"});
+    QCOMPARE(f.text("txtPath"), DisplayName(file));
+    QCOMPARE(f.text("txtCountry"), QStringLiteral("Italy"));
+    f.control<QLineEdit>("txtCountry")->setText(QStringLiteral("Italia"));
+    f.click("cmdSave");
+    QVERIFY2(f.sink.shown.empty(), qPrintable(f.lastMessage()));
+    QCOMPARE(ReadTrackInfo(SystemPath(file)).info.Country, std::string("Italia"));
+    // cmd.exe cannot enter a folder past 260 characters; its short name is within them.
+    const std::string script = ReadBytes(f.app / "Check2.bat");
+    wchar_t shortFolder[MAX_PATH];
+    const DWORD length = ::GetShortPathNameW(SystemPath(folder).c_str(), shortFolder, MAX_PATH);
+    QVERIFY(length > 0 && length < MAX_PATH);
+    const std::string cd = "cd \"" +
+                           DisplayName(WithoutLongPrefix(std::wstring(shortFolder, length)))
+                               .toStdString() +
+                           "\"\r\n";
+    QVERIFY2(script.find(cd) != std::string::npos, script.c_str());
+    QVERIFY2(script.find("$$AA$$.exe\" Monza.dat\r\n") != std::string::npos, script.c_str());
 }
 
 } // namespace pennarow::testing

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_io_platform.h"
 
+#include <pennarow/long_paths.h>
 #include <pennarow/track_file.h>
 
 #include <windows.h>
@@ -44,10 +45,10 @@ OpenedFile Checked(UniqueHandle handle, bool forWriting) {
     return opened;
 }
 
-// OPEN_EXISTING never creates a file.
+// OPEN_EXISTING never creates a file. A long path is given the form that has no length limit.
 HANDLE Open(const std::filesystem::path& file, DWORD access, DWORD share) {
-    return CreateFileW(file.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(SystemPath(file).c_str(), access, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // ReadFile and WriteFile take at most a DWORD of bytes at a time.
@@ -115,7 +116,7 @@ OpenedFile OpenForWriting(const std::filesystem::path& file) {
 namespace pennarow {
 
 OpenFolder OpenFolder::Open(const std::filesystem::path& path, std::error_code& error) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         error = detail::LastError();
         return {};
@@ -145,7 +146,7 @@ OpenFolder OpenFolder::OpenChild(const FolderEntry& entry, std::error_code& erro
 bool OpenFolder::LeadsToFolder(const FolderEntry& entry) const {
     if (entry.kind == EntryKind::Folder)
         return true;
-    const DWORD attributes = GetFileAttributesW((path_ / entry.name).c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path_ / entry.name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -158,7 +159,7 @@ EntryKind OpenFolder::KindBehind(const FolderEntry& entry) const {
 std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {
     entries.clear();
     WIN32_FIND_DATAW found{};
-    const std::wstring pattern = (path_ / L"*").native();
+    const std::wstring pattern = (SystemPath(path_) / L"*").native();
     HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {

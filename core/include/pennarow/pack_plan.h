@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pennarow {
@@ -45,7 +46,9 @@ struct PackFileOutcome {
 };
 
 // "27 saved, 2 unchanged, 1 refused: a.dat (why); b.dat (why)". Counts of nothing are left
-// out; a save with no file at all gives "Nothing to save".
-std::string PackSaveSummary(const std::vector<PackFileOutcome>& outcomes);
+// out; a save with no file at all gives "Nothing to save". `done` is the word for Saved (an
+// undo says "undone").
+std::string PackSaveSummary(const std::vector<PackFileOutcome>& outcomes,
+                            std::string_view done = "saved");
 
 } // namespace pennarow

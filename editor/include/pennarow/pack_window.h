@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -64,6 +65,10 @@ public:
     // Ctrl+S: every track with edits, by the editor window's rules, then a summary. True when
     // no edit is left unsaved.
     bool save();
+    // Ctrl+Z once no edit is left to undo: the table's last save, every track of it, goes back
+    // to what the tracks held before (a track changed since is left as it is). True when the
+    // save was undone.
+    bool undoLastSave();
     // The shown rows, in their order and with their unsaved edits, as `pennarow-cli show`
     // writes them. False (and a message) when the file cannot be written.
     bool exportRows(const std::filesystem::path& file, ExportFormat format);
@@ -94,7 +99,7 @@ private:
     void tblTracks_Paste();
     void tblTracks_Copy();
     void loader_TracksRead(std::vector<PackTrack>& tracks);
-    void loader_Progress(std::size_t read, std::size_t total);
+    void loader_Progress(std::size_t read);
     void loader_Finished(bool cancelled, std::error_code error);
     void startLoad();
     void showCounts();
@@ -126,6 +131,7 @@ private:
     QPushButton* cmdRevert = nullptr;
     QPushButton* cmdExport = nullptr;
     QString loadNote_; // how the last load ended, when not with every file read
+    std::uint64_t lastSave_ = 0; // the journal entry of this table's last save, 0 for none
 };
 
 } // namespace pennarow

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "batch_pool.h"
+#include <pennarow/batch_pool.h>
 
 #include <algorithm>
 #include <system_error>
 
-namespace pennarow::cli {
+namespace pennarow {
 
 BatchPool::BatchPool(unsigned threads) {
     for (unsigned worker = 1; worker < threads; ++worker) {
@@ -73,4 +73,4 @@ void BatchPool::Serve(unsigned worker) {
     }
 }
 
-} // namespace pennarow::cli
+} // namespace pennarow

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace pennarow::cli {
+namespace pennarow {
 
 class BatchPool {
 public:
@@ -52,4 +52,4 @@ private:
     bool stopping_ = false;
 };
 
-} // namespace pennarow::cli
+} // namespace pennarow
