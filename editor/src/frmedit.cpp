@@ -239,7 +239,9 @@ bool frmEdit::setDirPath(const fs::path& folder) {
     if (!mayLeaveFileFolder(folder))
         return false;
     if (const std::error_code error = fillDirList(folder)) {
-        message(MessageIcon::Error, FolderUnreadableText(FolderText(folder), ReasonText(error)));
+        if (!quietFolders_)
+            message(MessageIcon::Error,
+                    FolderUnreadableText(FolderText(folder), ReasonText(error)));
         return false;
     }
     followDrive(dirPath_);
@@ -273,8 +275,9 @@ bool frmEdit::setFileListFolder(const fs::path& folder) {
     } else {
         FolderContents contents = ListFolderContents(folder);
         if (contents.error) {
-            message(MessageIcon::Error,
-                    FolderUnreadableText(FolderText(folder), ReasonText(contents.error)));
+            if (!quietFolders_)
+                message(MessageIcon::Error,
+                        FolderUnreadableText(FolderText(folder), ReasonText(contents.error)));
             return false;
         }
         tracks = std::move(contents.tracks.names);
@@ -595,10 +598,14 @@ WindowPlace frmEdit::place() const {
 }
 
 void frmEdit::openPlace(const WindowPlace& place) {
-    // A place that has gone (or is going) since is passed over without a word.
+    // A place that has gone (or is going) since is passed over without a word, also when it
+    // goes while the lists are being filled.
     if (place.folder.empty() || ListFolderContents(place.folder).error)
         return;
-    if (!setDirPath(place.folder) || place.track.empty())
+    quietFolders_ = true;
+    const bool opened = setDirPath(place.folder);
+    quietFolders_ = false;
+    if (!opened || place.track.empty())
         return;
     selectTrackFile(place.track);
 }

@@ -239,6 +239,7 @@ private:
     // listed in the same pass as its subfolders.
     std::filesystem::path listedFolder_;
     std::vector<ListedName> listedTracks_;
+    bool quietFolders_ = false; // a folder that cannot be read is passed over without a message
     std::vector<DriveEntry> drives_;   // what Drive1 lists, in its order
     int driveIndex_ = -1;              // Drive1's entry before its latest change
     // The file the boxes show (the last one read successfully; none after a failed read),
