@@ -80,9 +80,13 @@ std::string Padded(std::string block) {
 } // namespace
 
 void frmEdit::addSaveGuards() {
+#ifndef _WIN32
+    // On Windows a watch keeps the track's folder open, so that nobody could remove or rename
+    // it while the track is shown; there the check when the window is activated does alone.
     watcher_ = new QFileSystemWatcher(this);
     connect(watcher_, &QFileSystemWatcher::fileChanged, this,
             [this] { QTimer::singleShot(0, this, &frmEdit::checkShownTrack); });
+#endif
 
     undoSave_ = new QAction(QStringLiteral("Undo the last save"), this);
     undoSave_->setObjectName(QStringLiteral("actUndoSave"));
@@ -227,6 +231,8 @@ bool frmEdit::reloadShownTrack() {
 }
 
 void frmEdit::watchShownTrack() {
+    if (watcher_ == nullptr)
+        return;
     if (!watcher_->files().isEmpty())
         watcher_->removePaths(watcher_->files());
     if (const QString name = edit_->showsTrack() ? WatchableName(edit_->file()) : QString();

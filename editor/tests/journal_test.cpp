@@ -156,11 +156,14 @@ void JournalTest::aChangeWhileTheTrackIsShownIsNoticed() {
     QCOMPARE(f.text("txtYear"), QStringLiteral("2024"));
     QVERIFY(w.isWindowModified());
 
-    // The file watcher notices too, without the window being activated again.
+#ifndef _WIN32
+    // The file watcher notices too, without the window being activated again (not on
+    // Windows, where a watch would keep the folder from being removed).
     f.sink.answers = {Answer::Reload};
     OtherWriter(file, [](TrackInfo& info) { info.Year = "2026"; });
     QTRY_COMPARE_WITH_TIMEOUT(f.text("txtYear"), QStringLiteral("2026"), 5000);
     QVERIFY(!w.isWindowModified());
+#endif
 }
 
 void JournalTest::undoTheLastSavePutsTheBlockBackAndCanBeUndone() {
