@@ -299,8 +299,8 @@ int main(int argc, char** argv) {
     const Scratch showScratch(o.showDir);
     const Scratch setScratch(o.setDir);
     // set journals every run; its journal lies on the same disk as the tracks, never in the
-    // user's own.
-    ::setenv("XDG_STATE_HOME", (setScratch.path / "state").c_str(), 1);
+    // user's own. The path is made absolute, as the variable must be to count.
+    ::setenv("XDG_STATE_HOME", fs::absolute(setScratch.path / "state").c_str(), 1);
 
     auto start = Clock::now();
     const std::vector<std::string> small = Generate(showScratch.path / "small", kPerFolder);

@@ -297,16 +297,15 @@ void BM_StartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 
-// A folder of 20,000 files, 10,000 of them tracks (every tenth named .DAT), for the listing.
+// A folder of tracks (every tenth named .DAT) and as many other files again, for the listing.
 class BigFolder {
 public:
-    BigFolder() {
+    BigFolder(int tracks, int others) {
         const fs::path root = path();
-        for (int i = 0; i < 10000; ++i) {
-            const std::string stem = "file" + std::to_string(i);
-            std::ofstream(root / (stem + (i % 10 == 0 ? ".DAT" : ".dat")));
-            std::ofstream(root / (stem + ".txt"));
-        }
+        for (int i = 0; i < tracks; ++i)
+            std::ofstream(root / ("file" + std::to_string(i) + (i % 10 == 0 ? ".DAT" : ".dat")));
+        for (int i = 0; i < others; ++i)
+            std::ofstream(root / ("file" + std::to_string(i) + ".txt"));
     }
     fs::path path() const { return fs::path(dir_.path().toStdString()); }
     QString text() const { return dir_.path(); }
@@ -315,11 +314,25 @@ private:
     QTemporaryDir dir_;
 };
 
-// Listing: File1 filled with the tracks of a 20,000-file folder, against QDir::entryList of the
-// same folder with the same pattern and order.
-void BM_ListFolder(benchmark::State& state) {
+// Runs `work`, then the event loop until `widget` has been painted: what a person waits for.
+template <class F> bool UntilPainted(QWidget& widget, F&& work) {
+    PaintWatch watch;
+    widget.installEventFilter(&watch);
+    const bool done = work();
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!watch.painted && deadline.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    widget.removeEventFilter(&watch);
+    return done && watch.painted;
+}
+
+// Listing: File1 filled with the tracks of a big folder and painted, against QDir::entryList of
+// the same folder with the same pattern and order. With `intoDir1`, the folder is opened as a
+// double-click in Dir1 opens it: Dir1 and File1 both filled, until File1 is painted.
+void ListFolder(benchmark::State& state, int tracks, int others, bool intoDir1) {
     StartFolder start;
-    const BigFolder big;
+    const BigFolder big(tracks, others);
     QuietSink sink;
     pennarow::frmEdit edit(sink);
     ShowAndPaint(edit);
@@ -329,7 +342,7 @@ void BM_ListFolder(benchmark::State& state) {
     double base = 0;
     double window = 0;
     qsizetype listed = 0;
-    bool filled = true;
+    bool filled = file1 != nullptr;
     for (auto _ : state) {
         base += Seconds([&] {
             const QStringList names = QDir(big.text())
@@ -338,15 +351,39 @@ void BM_ListFolder(benchmark::State& state) {
             listed = names.size();
             benchmark::DoNotOptimize(names.constData());
         });
-        window += Seconds([&] { filled = edit.setFileListFolder(big.path()) && filled; });
-        filled = file1 != nullptr && file1->model()->rowCount() == listed && filled;
-        edit.setFileListFolder(small);
+        if (!filled)
+            break;
+        window += Seconds([&] {
+            filled = UntilPainted(*file1->viewport(), [&] {
+                         return intoDir1 ? edit.setDirPath(big.path())
+                                         : edit.setFileListFolder(big.path());
+                     }) &&
+                     filled;
+        });
+        filled = file1->model()->rowCount() == listed && filled;
+        if (intoDir1)
+            edit.setDirPath(small);
+        else
+            edit.setFileListFolder(small);
+        Settle();
     }
-    if (!filled || listed != 10000)
-        state.SkipWithError("File1 did not list the folder's 10,000 tracks");
-    Report(state, base, window, 1.5);
+    if (!filled || listed != tracks)
+        state.SkipWithError("File1 did not list and paint the folder's tracks");
+    Report(state, base, window, 1.0);
+}
+
+void BM_ListFolder(benchmark::State& state) {
+    ListFolder(state, 10000, 10000, false);
+}
+void BM_ListFolder50k(benchmark::State& state) {
+    ListFolder(state, 50000, 0, false);
+}
+void BM_OpenFolder50k(benchmark::State& state) {
+    ListFolder(state, 50000, 0, true);
 }
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFolder50k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFolder50k)->Unit(benchmark::kMillisecond);
 
 // Click: a file selected in File1 until its fields stand in the boxes, against ReadTrackInfo of
 // the same file alone. boxes_ms is the same values put straight into the same boxes, without a

@@ -4,6 +4,8 @@
 #include "native_names.h"
 
 #include <pennarow/folder_entries.h>
+#include <pennarow/folder_walk.h>
+#include <pennarow/track_reader.h>
 
 #include <algorithm>
 
@@ -12,6 +14,13 @@ namespace pennarow {
 namespace {
 
 namespace fs = std::filesystem;
+
+void SortByShownName(std::vector<ListedName>& names) {
+    std::sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
+        const int byShown = a.shown.compare(b.shown, Qt::CaseInsensitive);
+        return byShown != 0 ? byShown < 0 : a.name < b.name;
+    });
+}
 
 // Hidden and system entries are left out, as Explorer leaves them out unless asked (only
 // Windows marks entries so: on Linux a dot-folder, where a Wine prefix lives, stays listed).
@@ -28,11 +37,7 @@ template <class Keep> FolderListing ListFolder(const fs::path& folder, Keep keep
         QString shown = DisplayName(entry.name);
         listing.names.push_back({std::move(entry.name), std::move(shown)});
     }
-    std::sort(listing.names.begin(), listing.names.end(),
-              [](const ListedName& a, const ListedName& b) {
-                  const int byShown = a.shown.compare(b.shown, Qt::CaseInsensitive);
-                  return byShown != 0 ? byShown < 0 : a.name < b.name;
-              });
+    SortByShownName(listing.names);
     return listing;
 }
 
@@ -64,6 +69,54 @@ FolderListing ListTrackFiles(const fs::path& folder) {
         return entry.status.kind == PathKind::File && IsTrackFileName(entry.name);
     });
 }
+
+#ifdef _WIN32
+// Windows marks hidden and system entries, and long paths need the wide calls: its listing
+// gives both.
+FolderContents ListFolderContents(const fs::path& folder) {
+    FolderContents contents;
+    ListedEntries entries = ListEntries(folder);
+    contents.error = entries.error;
+    for (ListedEntry& entry : entries.entries) {
+        if (entry.status.error || entry.status.hidden)
+            continue;
+        const bool track = entry.status.kind == PathKind::File && IsTrackFileName(entry.name);
+        if (entry.status.kind != PathKind::Folder && !track)
+            continue;
+        QString shown = DisplayName(entry.name);
+        (track ? contents.tracks : contents.subfolders)
+            .names.push_back({std::move(entry.name), std::move(shown)});
+    }
+    SortByShownName(contents.subfolders.names);
+    SortByShownName(contents.tracks.names);
+    return contents;
+}
+#else
+// The entries' types come with the listing; only a link is looked at.
+FolderContents ListFolderContents(const fs::path& folder) {
+    FolderContents contents;
+    std::vector<FolderEntry> entries;
+    const OpenFolder open = OpenFolder::Open(folder, contents.error);
+    if (!contents.error)
+        contents.error = open.List(entries);
+    if (contents.error)
+        return contents;
+    for (FolderEntry& entry : entries) {
+        // A link counts as what it leads to, as the lists have always shown it.
+        const EntryKind kind = entry.kind == EntryKind::Link ? open.KindBehind(entry) : entry.kind;
+        const bool track = kind == EntryKind::File && IsTrackName(entry.name);
+        if (kind != EntryKind::Folder && !track)
+            continue;
+        fs::path name(std::move(entry.name));
+        QString shown = DisplayName(name);
+        (track ? contents.tracks : contents.subfolders)
+            .names.push_back({std::move(name), std::move(shown)});
+    }
+    SortByShownName(contents.subfolders.names);
+    SortByShownName(contents.tracks.names);
+    return contents;
+}
+#endif
 
 std::vector<fs::path> FolderChain(const fs::path& folder) {
     std::vector<fs::path> chain;

@@ -32,6 +32,15 @@ FolderListing ListSubfolders(const std::filesystem::path& folder);
 // hidden or system ones).
 FolderListing ListTrackFiles(const std::filesystem::path& folder);
 
+// Both from one reading of the folder, each entry's type as the listing gives it (a link is
+// looked at, nothing else is).
+struct FolderContents {
+    std::error_code error; // set when the folder could not be read; both lists are then empty
+    FolderListing subfolders;
+    FolderListing tracks;
+};
+FolderContents ListFolderContents(const std::filesystem::path& folder);
+
 // The folder and its ancestors, the root first.
 std::vector<std::filesystem::path> FolderChain(const std::filesystem::path& folder);
 

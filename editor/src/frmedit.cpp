@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace pennarow {
@@ -192,9 +193,13 @@ void frmEdit::Drive1_Change() {
 }
 
 std::error_code frmEdit::fillDirList(const fs::path& folder) {
-    FolderListing subfolders = ListSubfolders(folder);
-    if (subfolders.error)
-        return subfolders.error;
+    // One reading of the folder gives Dir1 its subfolders and File1, which follows, its tracks.
+    FolderContents contents = ListFolderContents(folder);
+    listedTracks_.clear();
+    listedFolder_.clear();
+    if (contents.error)
+        return contents.error;
+    const FolderListing& subfolders = contents.subfolders;
 
     const std::vector<fs::path> chain = FolderChain(folder);
     dirPath_ = chain.back();
@@ -225,6 +230,8 @@ std::error_code frmEdit::fillDirList(const fs::path& folder) {
     }
     Dir1->setCurrentItem(open);
     Dir1->scrollToItem(open, QAbstractItemView::PositionAtTop);
+    listedFolder_ = dirPath_;
+    listedTracks_ = std::move(contents.tracks.names);
     return {};
 }
 
@@ -232,7 +239,9 @@ bool frmEdit::setDirPath(const fs::path& folder) {
     if (!mayLeaveFileFolder(folder))
         return false;
     if (const std::error_code error = fillDirList(folder)) {
-        message(MessageIcon::Error, FolderUnreadableText(FolderText(folder), ReasonText(error)));
+        if (!quietFolders_)
+            message(MessageIcon::Error,
+                    FolderUnreadableText(FolderText(folder), ReasonText(error)));
         return false;
     }
     followDrive(dirPath_);
@@ -260,39 +269,50 @@ void frmEdit::Dir1_Change() {
 bool frmEdit::setFileListFolder(const fs::path& folder) {
     if (!mayLeaveFileFolder(folder))
         return false;
-    FolderListing files = ListTrackFiles(folder);
-    if (files.error) {
-        message(MessageIcon::Error,
-                FolderUnreadableText(FolderText(folder), ReasonText(files.error)));
-        return false;
+    std::vector<ListedName> tracks;
+    if (!listedFolder_.empty() && folder == listedFolder_) {
+        tracks = std::move(listedTracks_);
+    } else {
+        FolderContents contents = ListFolderContents(folder);
+        if (contents.error) {
+            if (!quietFolders_)
+                message(MessageIcon::Error,
+                        FolderUnreadableText(FolderText(folder), ReasonText(contents.error)));
+            return false;
+        }
+        tracks = std::move(contents.tracks.names);
     }
+    listedTracks_.clear();
+    listedFolder_.clear();
     fileFolder_ = folder;
     const QSignalBlocker block(File1);
     const QSignalBlocker blockSelection(File1->selectionModel());
     File1->setUpdatesEnabled(false);
     File1->clear();
-    for (ListedName& file : files.names) {
-        auto* item = new QListWidgetItem(file.shown);
-        item->setData(Qt::UserRole, PathData(file.name));
-        File1->addItem(item);
+    // All rows in one insertion, so that the list lays itself out once.
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(tracks.size()));
+    fileNames_.clear();
+    fileNames_.reserve(tracks.size());
+    for (ListedName& track : tracks) {
+        shown.push_back(std::move(track.shown));
+        fileNames_.push_back(std::move(track.name));
     }
+    File1->addItems(shown);
     // The shown file, listed again, stays selected, so that Save still finds it.
     if (edit_->showsTrack() && FolderChain(folder).back() == FolderChain(edit_->folder()).back()) {
-        const QVariant shown = PathData(edit_->name());
-        for (int row = 0; row < File1->count(); ++row) {
-            if (File1->item(row)->data(Qt::UserRole) == shown)
-                File1->setCurrentRow(row);
-        }
+        const auto at = std::find(fileNames_.begin(), fileNames_.end(), edit_->name());
+        if (at != fileNames_.end())
+            File1->setCurrentRow(static_cast<int>(at - fileNames_.begin()));
     }
     File1->setUpdatesEnabled(true);
     return true;
 }
 
 bool frmEdit::selectTrackFile(const fs::path& fileName) {
-    const QVariant wanted = PathData(fileName);
     for (int row = 0; row < File1->count(); ++row) {
         QListWidgetItem* item = File1->item(row);
-        if (item->data(Qt::UserRole) != wanted)
+        if (static_cast<std::size_t>(row) >= fileNames_.size() || fileNames_[row] != fileName)
             continue;
         if (!mayDropEdits())
             return false;
@@ -310,7 +330,9 @@ fs::path frmEdit::selectedFileName() const {
     const QList<QListWidgetItem*> selected = File1->selectedItems();
     if (selected.isEmpty())
         return {};
-    return PathFromData(selected.front()->data(Qt::UserRole));
+    const int row = File1->row(selected.front());
+    return row >= 0 && static_cast<std::size_t>(row) < fileNames_.size() ? fileNames_[row]
+                                                                          : fs::path();
 }
 
 bool frmEdit::eventFilter(QObject* watched, QEvent* event) {
@@ -576,10 +598,14 @@ WindowPlace frmEdit::place() const {
 }
 
 void frmEdit::openPlace(const WindowPlace& place) {
-    std::error_code error;
-    if (place.folder.empty() || !fs::is_directory(place.folder, error))
+    // A place that has gone (or is going) since is passed over without a word, also when it
+    // goes while the lists are being filled.
+    if (place.folder.empty() || ListFolderContents(place.folder).error)
         return;
-    if (!setDirPath(place.folder) || place.track.empty())
+    quietFolders_ = true;
+    const bool opened = setDirPath(place.folder);
+    quietFolders_ = false;
+    if (!opened || place.track.empty())
         return;
     selectTrackFile(place.track);
 }

@@ -183,6 +183,9 @@ void frmEdit::createControls() {
     lblStatus->setGeometry(px(kStatusLeftTwips), px(kStatusTopTwips), px(kStatusWidthTwips),
                            px(kStatusHeightTwips));
     File1->setAccessibleName(QStringLiteral("Track files"));
+    // Every row is one line of text: the list need not measure each name to lay itself out.
+    File1->setUniformItemSizes(true);
+    Dir1->setUniformItemSizes(true);
     Dir1->setAccessibleName(QStringLiteral("Folders"));
     Drive1->setAccessibleName(QStringLiteral("Drive"));
 

@@ -6,6 +6,7 @@
 #include <pennarow/pack_window.h>
 
 #include "drive_list.h"
+#include "folder_listing.h"
 #include "track_edit.h"
 
 #include <QAction>

@@ -57,15 +57,18 @@ std::error_code QueryFile(int fd, FileFacts& facts, bool identity = false) {
     return {};
 }
 
-// The type and length of a name itself (a link is not followed).
-std::error_code QueryName(int folder, const char* name, FileFacts& facts) {
+// The type and length of a name itself (a link is not followed), and its identity when
+// `identity` says so.
+std::error_code QueryName(int folder, const char* name, FileFacts& facts, bool identity = false) {
 #ifdef STATX_TYPE
     struct statx query {};
-    constexpr unsigned wanted = STATX_TYPE | STATX_SIZE;
+    const unsigned wanted = STATX_TYPE | STATX_SIZE | (identity ? STATX_INO : 0u);
     const int queried = ::statx(folder, name, AT_SYMLINK_NOFOLLOW, wanted, &query);
     if (queried == 0 && (query.stx_mask & wanted) == wanted) {
         facts.mode = query.stx_mode;
         facts.length = static_cast<off_t>(query.stx_size);
+        facts.device = makedev(query.stx_dev_major, query.stx_dev_minor);
+        facts.inode = static_cast<ino_t>(query.stx_ino);
         return {};
     }
     if (queried != 0 && errno != ENOSYS)
@@ -74,8 +77,16 @@ std::error_code QueryName(int folder, const char* name, FileFacts& facts) {
     struct stat info {};
     if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return LastError();
-    facts.mode = info.st_mode;
-    facts.length = info.st_size;
+    facts = {info.st_mode, info.st_size, info.st_dev, info.st_ino};
+    return {};
+}
+
+std::error_code RefuseKernelFileSystem(int fd) {
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0)
+        return LastError();
+    if (IsKernelFileSystem(static_cast<unsigned long>(system.f_type)))
+        return make_error_code(TrackFileError::KernelFileSystem);
     return {};
 }
 
@@ -167,6 +178,7 @@ OpenedFile ReopenForReading(const UniqueHandle& located, const std::filesystem::
     return opened;
 }
 
+
 EntryKind KindOfType(unsigned char type) {
     switch (type) {
     case DT_REG:
@@ -246,28 +258,73 @@ OpenedFile OpenEntryForReading(const OpenFolder& folder, const FolderEntry& entr
                               entry.kind);
 }
 
-// O_PATH opens nothing: a device or a FIFO at the name sees no open at all. Links are followed,
-// as the reader follows them, so a track reached through a link is saved through it.
-OpenedFile OpenForWriting(const std::filesystem::path& file) {
-    const UniqueHandle located(::open(file.c_str(), O_PATH | O_CLOEXEC));
-    if (!located.valid())
-        return Refused(LastError());
-    FileFacts facts;
-    if (const std::error_code error = QueryFile(located.get(), facts, true))
-        return Refused(error);
-    if (!S_ISREG(facts.mode))
-        return Refused(NotRegular(facts.mode));
-    struct statfs system {};
-    if (::fstatfs(located.get(), &system) != 0)
-        return Refused(LastError());
-    if (IsKernelFileSystem(static_cast<unsigned long>(system.f_type)))
-        return Refused(make_error_code(TrackFileError::KernelFileSystem));
+namespace {
 
+// The name's own type is asked first, without following a link; a regular file is then opened
+// with O_NOFOLLOW and O_NONBLOCK (so that neither a link nor a FIFO put there meanwhile takes the
+// open elsewhere or makes it wait) and must still be the file that was asked about, by device
+// and inode, before anything is read or written; its file system is looked at by name before
+// the open. A link is followed through a handle that
+// cannot read or write (O_PATH), which a device or a FIFO at its end does not see as an open,
+// and reopened through that handle. What is not a regular file, or lies on a file system of the
+// kernel (/proc, /sys and the like), is refused before it is opened for writing.
+OpenedFile OpenForWritingOnce(const std::filesystem::path& file, bool& swapped) {
+    swapped = false;
+    constexpr int kWriteFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    FileFacts named;
+    if (const std::error_code error = QueryName(AT_FDCWD, file.c_str(), named, true))
+        return Refused(error);
     OpenedFile opened;
-    opened.handle = Reopen(located.get(), file, facts, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (!opened.handle.valid())
-        return Refused(LastError());
+    FileFacts facts;
+    if (S_ISREG(named.mode)) {
+        struct statfs system {};
+        if (::statfs(file.c_str(), &system) != 0)
+            return Refused(LastError());
+        if (IsKernelFileSystem(static_cast<unsigned long>(system.f_type)))
+            return Refused(make_error_code(TrackFileError::KernelFileSystem));
+        opened.handle = UniqueHandle(::open(file.c_str(), kWriteFlags | O_NOFOLLOW));
+        if (!opened.handle.valid()) {
+            swapped = errno == ELOOP;
+            return Refused(LastError());
+        }
+        if (const std::error_code error = QueryFile(opened.handle.get(), facts, true))
+            return Refused(error);
+        if (!S_ISREG(facts.mode) || facts.device != named.device || facts.inode != named.inode) {
+            swapped = true;
+            return Refused(std::error_code(ESTALE, std::generic_category()));
+        }
+    } else if (S_ISLNK(named.mode)) {
+        const UniqueHandle located(::open(file.c_str(), O_PATH | O_CLOEXEC));
+        if (!located.valid())
+            return Refused(LastError());
+        if (const std::error_code error = QueryFile(located.get(), facts, true))
+            return Refused(error);
+        if (!S_ISREG(facts.mode))
+            return Refused(NotRegular(facts.mode));
+        if (const std::error_code error = RefuseKernelFileSystem(located.get()))
+            return Refused(error);
+        opened.handle = Reopen(located.get(), file, facts, kWriteFlags);
+        if (!opened.handle.valid())
+            return Refused(LastError());
+    } else {
+        return Refused(NotRegular(named.mode));
+    }
     opened.length = static_cast<std::uint64_t>(facts.length);
+    return opened;
+}
+
+} // namespace
+
+// A name swapped for another file between the look and the open is looked at afresh.
+OpenedFile OpenForWriting(const std::filesystem::path& file) {
+    constexpr int kAttempts = 8;
+    bool swapped = false;
+    OpenedFile opened;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        opened = OpenForWritingOnce(file, swapped);
+        if (!swapped)
+            break;
+    }
     return opened;
 }
 
@@ -307,6 +364,15 @@ bool OpenFolder::LeadsToFolder(const FolderEntry& entry) const {
         return true;
     struct stat info {};
     return ::fstatat(handle_.get(), entry.name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+EntryKind OpenFolder::KindBehind(const FolderEntry& entry) const {
+    if (entry.kind != EntryKind::Link && entry.kind != EntryKind::Unknown)
+        return entry.kind;
+    struct stat info {};
+    if (::fstatat(handle_.get(), entry.name.c_str(), &info, 0) != 0)
+        return EntryKind::Unknown;
+    return detail::KindOfMode(info.st_mode);
 }
 
 std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {

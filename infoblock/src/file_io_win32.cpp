@@ -150,6 +150,12 @@ bool OpenFolder::LeadsToFolder(const FolderEntry& entry) const {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+EntryKind OpenFolder::KindBehind(const FolderEntry& entry) const {
+    if (entry.kind != EntryKind::Link && entry.kind != EntryKind::Unknown)
+        return entry.kind;
+    return LeadsToFolder(entry) ? EntryKind::Folder : EntryKind::File;
+}
+
 std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {
     entries.clear();
     WIN32_FIND_DATAW found{};
@@ -157,8 +163,14 @@ std::error_code OpenFolder::List(std::vector<FolderEntry>& entries) const {
     HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
+        // Only a drive's root has no "." entry, so only an empty root finds nothing; any other
+        // folder that finds nothing is going or gone.
         const DWORD code = GetLastError();
-        return code == ERROR_FILE_NOT_FOUND ? std::error_code() : detail::LastError();
+        if (code == ERROR_FILE_NOT_FOUND)
+            return path_.relative_path().empty()
+                       ? std::error_code()
+                       : std::error_code(ERROR_PATH_NOT_FOUND, std::system_category());
+        return detail::LastError();
     }
     std::error_code error;
     do {

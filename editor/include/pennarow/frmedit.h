@@ -41,6 +41,7 @@ class QScrollBar;
 namespace pennarow {
 
 struct DriveEntry;
+struct ListedName;
 class PackWindow;
 class TrackEdit;
 struct TrackInfo;
@@ -232,6 +233,13 @@ private:
     std::filesystem::path AppFolder;
     std::filesystem::path dirPath_;    // the folder open in Dir1
     std::filesystem::path fileFolder_; // the folder File1 lists
+    // The name of the file in each row of File1, as the file system holds it.
+    std::vector<std::filesystem::path> fileNames_;
+    // The tracks of the folder Dir1 was last filled from (empty when File1 has taken them),
+    // listed in the same pass as its subfolders.
+    std::filesystem::path listedFolder_;
+    std::vector<ListedName> listedTracks_;
+    bool quietFolders_ = false; // a folder that cannot be read is passed over without a message
     std::vector<DriveEntry> drives_;   // what Drive1 lists, in its order
     int driveIndex_ = -1;              // Drive1's entry before its latest change
     // The file the boxes show (the last one read successfully; none after a failed read),

@@ -44,6 +44,8 @@ public:
 
     // True when the entry is a folder or a link that leads to one.
     bool LeadsToFolder(const FolderEntry& entry) const;
+    // What the entry is, a link followed to its end (Unknown when that cannot be told).
+    EntryKind KindBehind(const FolderEntry& entry) const;
 
     // Every entry but "." and "..", in the order the file system gives them.
     std::error_code List(std::vector<FolderEntry>& entries) const;
