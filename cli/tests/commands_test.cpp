@@ -9,6 +9,7 @@
 #include <pennarow/info_block.h>
 #include <pennarow/track_file.h>
 
+#include "cli_run.h"
 #include "sample_track.h"
 #include "temp_folder.h"
 
@@ -38,26 +39,9 @@ using testing::Sample;
 using testing::TempFolder;
 using testing::TrackBytes;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(std::vector<std::string> arguments) {
-    StringOutput out;
-    StringOutput err;
-    CliRun run;
-    run.status = RunCli(arguments, out, err);
-    run.out = out.text;
-    run.err = err.text;
-    return run;
-}
-
-std::string Utf8(const fs::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using testing::Cli;
+using testing::CliRun;
+using testing::Utf8;
 
 // A name outside ASCII: on Linux bytes that are not UTF-8 at all, on Windows a character
 // outside the ANSI code page.

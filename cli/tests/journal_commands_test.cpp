@@ -11,6 +11,7 @@
 #include <pennarow/journal.h>
 #include <pennarow/track_file.h>
 
+#include "cli_run.h"
 #include "sample_track.h"
 #include "temp_folder.h"
 
@@ -62,26 +63,9 @@ private:
 [[maybe_unused]] ::testing::Environment* const kPrivateJournal =
     ::testing::AddGlobalTestEnvironment(new PrivateJournal);
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(std::vector<std::string> arguments) {
-    StringOutput out;
-    StringOutput err;
-    CliRun run;
-    run.status = RunCli(arguments, out, err);
-    run.out = out.text;
-    run.err = err.text;
-    return run;
-}
-
-std::string Utf8(const fs::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using testing::Cli;
+using testing::CliRun;
+using testing::Utf8;
 
 // A journal of its own for one test, put back afterwards.
 class FreshJournal {
