@@ -31,6 +31,13 @@ struct FileFacts {
     ino_t inode = 0;
 };
 
+#ifdef STATX_TYPE
+FileFacts FactsOf(const struct statx& query) {
+    return {static_cast<mode_t>(query.stx_mode), static_cast<off_t>(query.stx_size),
+            makedev(query.stx_dev_major, query.stx_dev_minor), static_cast<ino_t>(query.stx_ino)};
+}
+#endif
+
 // Only the type and the length are asked for, and the identity when `identity` says so: a query
 // that includes the time stamps makes the kernel keep them exact, which costs the next write and
 // fsync dearly.
@@ -40,10 +47,7 @@ std::error_code QueryFile(int fd, FileFacts& facts, bool identity = false) {
     const unsigned wanted = STATX_TYPE | STATX_SIZE | (identity ? STATX_INO : 0u);
     const int queried = ::statx(fd, "", AT_EMPTY_PATH, wanted, &query);
     if (queried == 0 && (query.stx_mask & wanted) == wanted) {
-        facts.mode = query.stx_mode;
-        facts.length = static_cast<off_t>(query.stx_size);
-        facts.device = makedev(query.stx_dev_major, query.stx_dev_minor);
-        facts.inode = static_cast<ino_t>(query.stx_ino);
+        facts = FactsOf(query);
         return {};
     }
     if (queried != 0 && errno != ENOSYS)
@@ -65,10 +69,7 @@ std::error_code QueryName(int folder, const char* name, FileFacts& facts, bool i
     const unsigned wanted = STATX_TYPE | STATX_SIZE | (identity ? STATX_INO : 0u);
     const int queried = ::statx(folder, name, AT_SYMLINK_NOFOLLOW, wanted, &query);
     if (queried == 0 && (query.stx_mask & wanted) == wanted) {
-        facts.mode = query.stx_mode;
-        facts.length = static_cast<off_t>(query.stx_size);
-        facts.device = makedev(query.stx_dev_major, query.stx_dev_minor);
-        facts.inode = static_cast<ino_t>(query.stx_ino);
+        facts = FactsOf(query);
         return {};
     }
     if (queried != 0 && errno != ENOSYS)
